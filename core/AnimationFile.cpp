@@ -1,0 +1,91 @@
+#include "core/AnimationFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace Module1 {
+
+FileError::FileError(const std::string& path, const std::string& reason)
+    : std::runtime_error(path + ": " + reason)
+{
+}
+
+AnimationFile::AnimationFile(AnimationFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+AnimationFile& AnimationFile::operator=(AnimationFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+AnimationFile AnimationFile::Open(const std::string& path)
+{
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        throw FileError(path, std::strerror(errno));
+    }
+    AnimationFile file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw FileError(path, std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw FileError(path, std::strerror(EISDIR));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError(path, "not a regular file");
+    }
+    return file;
+}
+
+void AnimationFile::Close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::int64_t AnimationFile::Size() const
+{
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        return -1;
+    }
+    return info.st_size;
+}
+
+std::int64_t AnimationFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> dst) const
+{
+    if (fd_ < 0 || offset < 0) {
+        return -1;
+    }
+    std::size_t done = 0;
+    while (done < dst.size()) {
+        const ssize_t got = ::pread(fd_, dst.data() + done, dst.size() - done,
+                                    static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && done == 0) {
+            return -1;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(done), dst.end(), std::uint8_t{0});
+    return static_cast<std::int64_t>(done);
+}
+
+} // namespace Module1

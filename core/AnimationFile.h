@@ -1,0 +1,46 @@
+// The open animation file: a read-only POSIX descriptor read with pread. No memory mapping, so a
+// file that shrinks while it is open gives short reads rather than SIGBUS.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace Module1 {
+
+// A file could not be opened or read. what() is "<path>: <reason>".
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& path, const std::string& reason);
+};
+
+class AnimationFile {
+public:
+    AnimationFile() = default;
+    ~AnimationFile() { Close(); }
+    AnimationFile(AnimationFile&& other) noexcept;
+    AnimationFile& operator=(AnimationFile&& other) noexcept;
+    AnimationFile(const AnimationFile&) = delete;
+    AnimationFile& operator=(const AnimationFile&) = delete;
+
+    // Opens a regular file for reading. Throws FileError when it is missing, unreadable, or not
+    // a regular file (a directory, a FIFO or a device is refused without blocking).
+    static AnimationFile Open(const std::string& path);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+
+    // Current length of the file in bytes, or -1 when it cannot be told.
+    std::int64_t Size() const;
+
+    // Fills `dst` from byte `offset`. Bytes past the end of the file become zeros. Returns how
+    // many bytes came from the file, or -1 when the read failed outright; `dst` is then untouched.
+    std::int64_t ReadAt(std::int64_t offset, std::span<std::uint8_t> dst) const;
+
+private:
+    explicit AnimationFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+} // namespace Module1

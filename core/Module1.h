@@ -1,0 +1,59 @@
+// Start-up, the viewer's state, loading an animation and showing one of its frames.
+#pragma once
+
+#include "core/AnimationFile.h"
+#include "core/Toolkit.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Module1 {
+
+// One colour channel of one frame, in file order (column index fastest).
+using Plane = std::vector<std::uint8_t>;
+
+// Everything the viewer knows about the loaded animation. One per run, owned by main().
+struct ViewerState {
+    Plane RedPlane;
+    Plane GreenPlane;
+    Plane BluePlane;
+    std::int32_t MaxX = 0;
+    std::int32_t MaxY = 0;
+    std::int32_t FrameCount = 0;
+    AnimationFile FileNumber;
+    // 0: an animation is loaded and frames may be shown; -1: nothing may be shown.
+    std::int32_t LoadState = -1;
+};
+
+// The text shown for a file that is not an animation at all.
+inline constexpr const char* kNotAnAnimation = "not a Quenmoor animation";
+
+// Start-up: marks nothing loaded, then creates and shows the main window (whose load event runs
+// Form_Load before it appears).
+void Main(ViewerState& state, const std::function<void()>& createAndShowMainWindow);
+
+// The main window's load event: opens the file named by the command-line text, if any. A file
+// that cannot be opened is reported on `errors` as one line and the viewer starts empty.
+void Form_Load(ViewerState& state, Toolkit::MainWindow& window, const std::string& commandLine,
+               std::ostream& errors);
+
+// Opens `path` and prepares the viewer for it. Returns 0 when accepted, -1 when the file was
+// opened but rejected (after telling the user why; the previous file is then closed).
+// Throws FileError when the file cannot be opened or its header read; the viewer is then exactly
+// as it was, previous animation included.
+std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
+                           const std::string& path);
+
+// Reads frame k from the open file and draws it; does nothing for an index outside the animation
+// or while nothing is loaded. Failed reads are skipped (that plane keeps its contents); reads past
+// the end of a truncated file give black. Throws what drawing throws (std::bad_alloc, ...).
+void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k);
+
+// The one way a file gets loaded: LoadState <- LoadAnimation(path), then ShowFrame(0).
+// Throws what LoadAnimation and ShowFrame throw.
+void LoadSequence(ViewerState& state, Toolkit::MainWindow& window, const std::string& path);
+
+} // namespace Module1

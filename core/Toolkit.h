@@ -1,0 +1,44 @@
+// What the core needs from the window toolkit, as plain C++ interfaces. The window layer
+// implements them on real widgets; tests may implement them with fakes.
+#pragma once
+
+#include "render/Dib_Related.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Toolkit {
+
+// The picture area: a persistent image of its interior size that survives being covered.
+class PictureBox : public Dib_Related::PictureSurface {
+public:
+    // Shows the persistent image on screen.
+    virtual void Refresh() = 0;
+};
+
+// The frame scroll bar. Minimum 0, positions are signed 16-bit.
+class ScrollBar {
+public:
+    virtual ~ScrollBar() = default;
+    virtual std::int16_t Value() const = 0;
+    // Runs the change handler at once, nested, when the position actually changes.
+    virtual void SetValue(std::int16_t value) = 0;
+    virtual std::int16_t Max() const = 0;
+    // -1 is allowed (an animation with no frames); the bar then only holds position 0.
+    virtual void SetMax(std::int16_t max) = 0;
+    virtual std::int16_t LargeChange() const = 0;
+    virtual void SetLargeChange(std::int16_t step) = 0;
+};
+
+// The main window as the core sees it.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual PictureBox& Picture() = 0;
+    virtual ScrollBar& FrameScrollBar() = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Modal, OK only, titled with the program's title; returns when dismissed.
+    virtual void MsgBox(const std::string& text) = 0;
+};
+
+} // namespace Toolkit

@@ -1,0 +1,54 @@
+// Drawing one frame into the picture area: scale the three planes into a 32-bit buffer of the
+// picture area's size and copy that buffer to the picture's device context.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace Dib_Related {
+
+constexpr std::uint32_t BI_RGB = 0;
+
+// Describes the pixel buffer handed to a device context. A negative biHeight means top-down
+// rows (row 0 is the top row); 32-bit BI_RGB pixels are 0x..RRGGBB.
+struct BitmapInfoHeader {
+    std::int32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+// A drawing surface that accepts a 32-bit top-down pixel buffer. Implemented by the window layer.
+class DeviceContext {
+public:
+    virtual ~DeviceContext() = default;
+    // Copies width x height pixels of `bits` (rows info.biWidth pixels apart) to (xDest, yDest).
+    virtual void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
+                                   const BitmapInfoHeader& info) = 0;
+};
+
+// What drawing needs from a picture area: its interior size in pixels and its device context.
+class PictureSurface {
+public:
+    virtual ~PictureSurface() = default;
+    virtual int ScaleWidth() const = 0;
+    virtual int ScaleHeight() const = 0;
+    virtual DeviceContext& hdc() = 0;
+};
+
+// Draws a (maxX + 1) x (maxY + 1) frame, scaled to the whole picture area, into its persistent
+// image. Throws std::overflow_error when maxX + 1 or maxY + 1 overflows, std::invalid_argument
+// when a plane is smaller than the frame, std::bad_alloc when the pixel buffer cannot be had.
+// An empty picture area (width or height 0) draws nothing.
+void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
+                std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
+                std::span<const std::uint8_t> blue);
+
+} // namespace Dib_Related

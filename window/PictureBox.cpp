@@ -1,0 +1,85 @@
+#include "window/PictureBox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    // We paint every pixel ourselves from the image.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ResizeImage(size());
+}
+
+// A hidden widget gets its resize event only when shown, so the image follows the geometry
+// whenever it is used.
+Dib_Related::DeviceContext& PictureBox::hdc()
+{
+    ResizeImage(size());
+    return *this;
+}
+
+const QImage& PictureBox::Image()
+{
+    ResizeImage(size());
+    return image_;
+}
+
+void PictureBox::Refresh()
+{
+    update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event)
+{
+    ResizeImage(event->size());
+    QWidget::resizeEvent(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    ResizeImage(size());
+    QPainter painter(this);
+    painter.drawImage(event->rect(), image_, event->rect());
+}
+
+void PictureBox::ResizeImage(QSize size)
+{
+    if (size == image_.size()) {
+        return;
+    }
+    QImage grown(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    grown.fill(Qt::black);
+    const int rows = std::min(grown.height(), image_.height());
+    const auto rowBytes = static_cast<std::size_t>(std::min(grown.width(), image_.width())) * 4;
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(grown.scanLine(y), image_.constScanLine(y), rowBytes);
+    }
+    image_ = std::move(grown);
+}
+
+void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
+                                   const Dib_Related::BitmapInfoHeader& info)
+{
+    if (info.biBitCount != 32 || info.biCompression != Dib_Related::BI_RGB || info.biHeight > 0 ||
+        info.biWidth < width) {
+        throw std::invalid_argument("only top-down 32-bit pixel buffers can be drawn");
+    }
+    // Clip to the image; rows of the source are biWidth pixels apart.
+    const int x0 = std::max(xDest, 0), y0 = std::max(yDest, 0);
+    const int x1 = std::min(xDest + width, image_.width());
+    const int y1 = std::min(yDest + height, image_.height());
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    const auto* src = static_cast<const std::uint32_t*>(bits);
+    const auto rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* row = src + static_cast<std::ptrdiff_t>(y - yDest) * info.biWidth +
+                                   (x0 - xDest);
+        std::memcpy(image_.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, row, rowBytes);
+    }
+}
