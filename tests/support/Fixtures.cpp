@@ -1,0 +1,40 @@
+#include "tests/support/Fixtures.h"
+
+#include <stdexcept>
+
+namespace Fixtures {
+
+Rgb FlatColour(int k)
+{
+    return {static_cast<std::uint8_t>(40 + 50 * (k % 4)), static_cast<std::uint8_t>(200 - 30 * (k % 5)),
+            static_cast<std::uint8_t>(17 * (k % 13))};
+}
+
+ScratchDir::ScratchDir()
+{
+    if (!dir_.isValid()) {
+        throw std::runtime_error("no scratch folder");
+    }
+}
+
+std::string ScratchDir::Path(const std::string& name) const
+{
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+}
+
+std::string ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+{
+    const std::string path = Path(name);
+    if (!QnmWriter::WriteFile(path, bytes)) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::string ScratchDir::WriteFlat(const std::string& name, int width, int height, int frames) const
+{
+    return Write(name, QnmWriter::Encode(width, height, frames,
+                                         [](int k, int, int) { return FlatColour(k); }));
+}
+
+} // namespace Fixtures

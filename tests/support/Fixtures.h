@@ -1,0 +1,32 @@
+// Fixture files for tests: written into a scratch folder that is removed afterwards.
+#pragma once
+
+#include "tools/QnmWriter.h"
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Fixtures {
+
+using QnmWriter::Rgb;
+
+// Every pixel of frame k has one colour, different for every frame.
+Rgb FlatColour(int k);
+
+// A scratch folder with helpers to write animation files into it.
+class ScratchDir {
+public:
+    ScratchDir();
+    std::string Path(const std::string& name) const;
+    // Writes raw bytes; returns the path.
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    // Writes a width x height animation whose frame k is the flat colour FlatColour(k).
+    std::string WriteFlat(const std::string& name, int width, int height, int frames) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace Fixtures
