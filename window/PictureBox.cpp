@@ -68,6 +68,7 @@ void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, 
         info.biWidth < width) {
         throw std::invalid_argument("only top-down 32-bit pixel buffers can be drawn");
     }
+    ++drawCount_;
     // Clip to the image; rows of the source are biWidth pixels apart.
     const int x0 = std::max(xDest, 0), y0 = std::max(yDest, 0);
     const int x1 = std::min(xDest + width, image_.width());

@@ -19,6 +19,8 @@ public:
 
     // The persistent image, as drawn so far, at the area's current size.
     const QImage& Image();
+    // How many pixel buffers have been drawn into the image so far.
+    int DrawCount() const { return drawCount_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -31,4 +33,5 @@ private:
     void ResizeImage(QSize size);
 
     QImage image_;
+    int drawCount_ = 0;
 };

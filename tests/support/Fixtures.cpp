@@ -6,7 +6,8 @@ namespace Fixtures {
 
 Rgb FlatColour(int k)
 {
-    return {static_cast<std::uint8_t>(40 + 50 * (k % 4)), static_cast<std::uint8_t>(200 - 30 * (k % 5)),
+    return {static_cast<std::uint8_t>(40 + 50 * (k % 4)),
+            static_cast<std::uint8_t>(200 - 30 * (k % 5)),
             static_cast<std::uint8_t>(17 * (k % 13))};
 }
 

@@ -16,7 +16,8 @@ using QnmWriter::Rgb;
 Rgb FlatColour(int k);
 
 // A scratch folder with helpers to write animation files into it.
-class ScratchDir {
+class ScratchDir
+{
 public:
     ScratchDir();
     std::string Path(const std::string& name) const;

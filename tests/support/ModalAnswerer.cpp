@@ -27,7 +27,7 @@ void ModalAnswerer::Poll()
             dialog->reject();
         } else {
             dialog->selectFile(fileAnswer_);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         }
     }
 }

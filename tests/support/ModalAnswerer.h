@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <functional>
 
-class ModalAnswerer : public QObject {
+class ModalAnswerer : public QObject
+{
     Q_OBJECT
 public:
     ModalAnswerer();
@@ -18,8 +19,8 @@ public:
     // Runs while a message box is open, before it is dismissed.
     void OnMessageBox(std::function<void()> action) { onMessage_ = std::move(action); }
 
-    QStringList messages;     // texts of the message boxes answered
-    QStringList titles;       // their window titles
+    QStringList messages; // texts of the message boxes answered
+    QStringList titles;   // their window titles
     int fileDialogsAnswered = 0;
 
 private:

@@ -1,0 +1,119 @@
+// The file layout: where each plane lives, how the header reads, which headers are refused.
+#include "core/QnmFormat.h"
+#include "tools/QnmWriter.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <limits>
+
+using QnmFormat::Channel;
+
+namespace {
+
+struct OffsetCase
+{
+    std::int32_t maxX, maxY, frames;
+    Channel channel;
+    std::int32_t k;
+    std::int64_t offset;
+};
+
+TEST(Format, PlaneOffsetsFollowTheChannelGroupedLayout)
+{
+    const OffsetCase cases[] = {
+        {0, 0, 3, Channel::Red, 2, 22}, // 1 x 1, 3 frames: a 29-byte file
+        {0, 0, 3, Channel::Green, 2, 25},
+        {0, 0, 3, Channel::Blue, 2, 28},
+        {3, 1, 10, Channel::Green, 0, 100}, // 4 x 2, 10 frames, P = 8
+        {3, 1, 10, Channel::Blue, 9, 252},
+        {3, 1, 10, Channel::Red, 0, 20},
+        // Past 2^31: a 1920 x 1080 animation of 500 frames.
+        {1919, 1079, 500, Channel::Blue, 499, 20 + 2LL * 500 * 2073600 + 499LL * 2073600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.maxX << "x" << c.maxY << " frames " << c.frames << " k " << c.k);
+        EXPECT_EQ(QnmFormat::PlaneOffset(c.maxX, c.maxY, c.frames, c.channel, c.k), c.offset);
+    }
+}
+
+TEST(Format, OffsetsThatOverflowSixtyFourBitsAreRefused)
+{
+    const auto max = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(QnmFormat::PlaneOffset(max - 1, max - 1, max, Channel::Blue, max - 1), std::nullopt);
+    EXPECT_EQ(QnmFormat::PlaneOffset(max, 0, 1, Channel::Red, 0), std::nullopt);
+    EXPECT_EQ(QnmFormat::PlaneOffset(-1, 0, 1, Channel::Red, 0), std::nullopt);
+}
+
+std::array<std::uint8_t, 20> HeaderBytes(std::int32_t maxX, std::int32_t maxY, std::int32_t frames,
+                                         std::int32_t secondWord, const char* magic = "QNM1")
+{
+    const auto bytes = QnmWriter::Header(maxX, maxY, frames, magic, secondWord);
+    std::array<std::uint8_t, 20> out{};
+    std::copy_n(bytes.begin(), 20, out.begin());
+    return out;
+}
+
+TEST(Format, HeaderFieldsAreLittleEndianAndTheSecondWordIsIgnored)
+{
+    for (std::int32_t second : {0, -1, 123456789, std::numeric_limits<std::int32_t>::min()}) {
+        const auto h = QnmFormat::ParseHeader(HeaderBytes(319, 239, 48, second));
+        EXPECT_EQ(h.magic, QnmFormat::kMagic);
+        EXPECT_EQ(h.MaxX, 319);
+        EXPECT_EQ(h.MaxY, 239);
+        EXPECT_EQ(h.FrameCount, 48);
+        EXPECT_EQ(QnmFormat::CheckHeader(h, 20 + 3 * 48 * 320 * 240), std::nullopt);
+    }
+}
+
+TEST(Format, OnlyTheExactMagicMatches)
+{
+    for (const char* magic : {"QNM0", "qnm1", "1MNQ", "QNM ", "\0NM1"}) {
+        EXPECT_NE(QnmFormat::ParseHeader(HeaderBytes(0, 0, 1, 0, magic)).magic, QnmFormat::kMagic)
+            << magic;
+    }
+}
+
+struct HeaderCase
+{
+    const char* name;
+    std::int32_t maxX, maxY, frames;
+    std::int64_t fileSize;
+    const char* problem; // a word the message must contain, or nullptr when accepted
+};
+
+TEST(Format, HeadersOutsideTheLimitsAreRefusedWithAReason)
+{
+    const auto max = std::numeric_limits<std::int32_t>::max();
+    const HeaderCase cases[] = {
+        {"complete", 3, 1, 10, 20 + 240, nullptr},
+        {"truncated but one plane fits", 3, 1, 10, 20 + 8, nullptr},
+        {"no frames, header only", 3, 1, 0, 20, nullptr},
+        {"most frames the scroll bar holds", 0, 0, 32768, 20 + 1, nullptr},
+        {"negative MaxX", -1, 1, 1, 1000, "frame size"},
+        {"negative MaxY", 1, -5, 1, 1000, "frame size"},
+        {"MaxX + 1 overflows", max, 0, 1, 1000, "frame size"},
+        {"negative frame count", 0, 0, -1, 1000, "frame count"},
+        {"one frame too many", 0, 0, 32769, 1000, "frame count"},
+        {"huge frame count", 0, 0, max, 1000, "frame count"},
+        {"plane larger than the file", 9999, 9999, 1, 20 + 99999999, "plane"},
+        {"plane of 2^62 bytes", max - 1, max - 1, 1, 1000, "plane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QnmFormat::Header h;
+        h.magic = QnmFormat::kMagic;
+        h.MaxX = c.maxX;
+        h.MaxY = c.maxY;
+        h.FrameCount = c.frames;
+        const auto problem = QnmFormat::CheckHeader(h, c.fileSize);
+        if (!c.problem) {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            ASSERT_NE(problem, std::nullopt);
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# End-to-end: the built viewer in a real X server (Xvfb), driven with xdotool and checked with
+# screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
+set -euo pipefail
+viewer=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# An 8 x 8 animation of three flat frames: red, green, blue.
+perl -e 'print "QNM1", pack("l<4", 0, 7, 7, 3),
+         "\xff" x 64, "\0" x 64, "\0" x 64,      # red planes of frames 0, 1, 2
+         "\0" x 64, "\xff" x 64, "\0" x 64,      # green planes
+         "\0" x 64, "\0" x 64, "\xff" x 64' > "$work/rgb.qnm"
+printf 'RIFF\0\0\0\0WAVE' > "$work/not an animation.qnm"
+
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 -u "$fd" display || fail "Xvfb did not start"
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM
+
+start_viewer() { "$viewer" "$@" >"$work/viewer.log" 2>&1 & pids+=($!); viewer_pid=$!; }
+wait_for_title() { # title-regex -> window id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --pid "$viewer_pid" --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+title() { xdotool getwindowname "$win"; }
+# Colour of one pixel of the window, as RRGGBB.
+pixel() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p'
+}
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+expect_pixel() { local got; got=$(pixel "$1" "$2"); [ "$got" = "$3" ] || fail "$4: pixel $1,$2 is $got, want $3"; }
+
+echo "# the command-line file shows frame 0"
+start_viewer "$work/rgb.qnm"
+win=$(wait_for_title '^0$') || fail "no window titled 0"
+sleep 0.5
+expect_pixel 160 115 FF0000 "frame 0 is red"
+
+echo "# Play cycles the title, Stop holds it"
+click 103 241                                  # ">"
+seen=""
+for _ in $(seq 20); do seen+=" $(title)"; sleep 0.05; done
+for k in 0 1 2; do [[ " $seen " == *" $k "* ]] || fail "playing never showed frame $k:$seen"; done
+click 131 241                                  # "[]"
+held=$(title); sleep 0.5
+[ "$(title)" = "$held" ] || fail "title moved after Stop"
+
+echo "# a slow rate typed into the box"
+click 73 241
+xdotool key --window "$win" ctrl+a; xdotool type --window "$win" "2"; sleep 0.2
+click 103 241
+changes=0; last=$(title)
+for _ in $(seq 15); do sleep 0.1; t=$(title); [ "$t" != "$last" ] && changes=$((changes + 1)); last=$t; done
+click 131 241
+[ "$changes" -ge 1 ] && [ "$changes" -le 5 ] || fail "at 2 fps the title changed $changes times in 1.5 s"
+
+echo "# the scroll bar's arrows step through frames"
+for _ in 1 2 3; do click 156 242; done          # left arrow, back to frame 0
+[ "$(title)" = "0" ] || fail "left arrow did not reach frame 0 (title $(title))"
+click 309 242                                  # right arrow
+[ "$(title)" = "1" ] || fail "right arrow did not show frame 1 (title $(title))"
+expect_pixel 160 115 00FF00 "frame 1 is green"
+
+echo "# resizing moves the controls to the bottom edge"
+xdotool windowsize "$win" 640 480; sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x$HEIGHT"
+expect_pixel 30 241 000000 "the old control row is picture area now"
+load=$(pixel 30 $((480 - 28 + 11)))
+[ "$load" != 000000 ] || fail "no Load button at the new bottom edge"
+kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+
+echo "# a file that is not an animation: message first, then the window"
+start_viewer "$work/not an animation.qnm"
+win=$(wait_for_title '^QNM Viewer$') || fail "no message box"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" != 321 ] || fail "the main window appeared before the message"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 4))
+xdotool key Return                             # OK (keyboard focus follows the pointer here)
+for _ in $(seq 50); do
+  main=$(xdotool search --onlyvisible --pid "$viewer_pid" --name '^QNM Viewer$' 2>/dev/null | head -n1) || true
+  if [ -n "$main" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [ "$WIDTH" = 321 ] && break
+  fi
+  sleep 0.1
+done
+[ "${WIDTH:-}" = 321 ] || fail "main window did not open after the message"
+win=$main
+expect_pixel 160 115 000000 "the picture area is black"
+echo "PASS"

@@ -1,0 +1,284 @@
+// Loading animations into the real window (offscreen): the start-up load, refusals, and what a
+// failed or refused load leaves behind.
+#include "render/Scaler.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ModalAnswerer.h"
+#include "window/Form1.h"
+
+#include <QTest>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Fixtures::FlatColour;
+using Fixtures::Rgb;
+
+namespace {
+
+QRgb Opaque(Rgb c)
+{
+    return qRgb(c.r, c.g, c.b);
+}
+
+// The colour in the middle of the picture area.
+QRgb Centre(Form1& form)
+{
+    const QImage& image = form.Picture1->Image();
+    return image.pixel(image.width() / 2, image.height() / 2) | 0xFF000000u;
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLineFileShowsFrameZeroBeforeTheWindowAppears();
+    void commandLineFileThatCannotBeOpenedStartsEmpty();
+    void wrongMagicOnTheCommandLineLeavesTheDesignCaption();
+    void wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing();
+    void failedOpenLeavesTheCurrentAnimationPlaying_data();
+    void failedOpenLeavesTheCurrentAnimationPlaying();
+    void damagedHeaderIsRefusedWithItsReason_data();
+    void damagedHeaderIsRefusedWithItsReason();
+    void emptyAnimationIsAcceptedAndDrawsNothing();
+    void secondFileReplacesTheFirst();
+    void loadingWhileAwayFromFrameZeroDrawsThroughTheScrollBarToo();
+    void truncatedFrameShowsBlackNotThePreviousFrame();
+    void largeStepFollowsTheFrameCount();
+
+private:
+    Fixtures::ScratchDir dir_;
+};
+
+void TestLoading::commandLineFileShowsFrameZeroBeforeTheWindowAppears()
+{
+    const std::string path = dir_.WriteFlat("three.qnm", 8, 6, 3);
+    Module1::ViewerState state;
+    Form1 form(state, path);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.windowTitle(), QString("0"));
+    QCOMPARE(state.LoadState, 0);
+    QCOMPARE(Centre(form), Opaque(FlatColour(0)));
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+    QCOMPARE(form.Picture1->DrawCount(), 1);
+}
+
+void TestLoading::commandLineFileThatCannotBeOpenedStartsEmpty()
+{
+    Module1::ViewerState state;
+    ModalAnswerer answerer;
+    std::ostringstream errors;
+    const std::string path = dir_.Path("no such file.qnm");
+    Form1 form(state, "");
+    Module1::Form_Load(state, form, path, errors);
+    QCOMPARE(QString::fromStdString(errors.str()),
+             QString::fromStdString("qnmview: " + path + ": No such file or directory\n"));
+    QCOMPARE(state.LoadState, -1);
+    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(form.windowTitle(), QString(Form1::kTitle));
+}
+
+void TestLoading::wrongMagicOnTheCommandLineLeavesTheDesignCaption()
+{
+    auto bytes = QnmWriter::Encode(4, 4, 2, [](int k, int, int) { return FlatColour(k); });
+    bytes[3] = '2';
+    const std::string path = dir_.Write("qnm2.qnm", bytes);
+    ModalAnswerer answerer;
+    Module1::ViewerState state;
+    Form1 form(state, path);
+    QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
+    QCOMPARE(answerer.titles, QStringList{"QNM Viewer"});
+    QCOMPARE(form.windowTitle(), QString("QNM Viewer"));
+    QCOMPARE(state.LoadState, -1);
+    QCOMPARE(Centre(form), qRgb(0, 0, 0));
+}
+
+void TestLoading::wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("good.qnm", 4, 4, 3));
+    form.HScroll1->SetValue(2);
+    form.Timer1->SetEnabled(true);
+    QCOMPARE(form.windowTitle(), QString("2"));
+
+    ModalAnswerer answerer;
+    Module1::LoadSequence(state, form, dir_.Write("bad.qnm", {'R', 'I', 'F', 'F', 0, 0, 0, 0}));
+    QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
+    QCOMPARE(state.LoadState, -1);
+    QVERIFY(!state.FileNumber.IsOpen());
+    QCOMPARE(form.windowTitle(), QString("2"));
+    QCOMPARE(Centre(form), Opaque(FlatColour(2)));
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+    QVERIFY(form.Timer1->Enabled());
+
+    const int draws = form.Picture1->DrawCount();
+    form.HScroll1->SetValue(1);
+    QMetaObject::invokeMethod(&form, "Timer1_Timer");
+    QCOMPARE(form.HScroll1->Value(), std::int16_t{2});
+    QCOMPARE(form.Picture1->DrawCount(), draws);
+    QCOMPARE(form.windowTitle(), QString("2"));
+}
+
+void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QString::fromStdString(dir_.Path("missing.qnm"));
+    QTest::newRow("empty name (cancelled dialog)") << QString();
+    QTest::newRow("directory") << dir_.Path("").c_str();
+    const std::string fifo = dir_.Path("fifo.qnm");
+    ::mkfifo(fifo.c_str(), 0600);
+    QTest::newRow("fifo") << QString::fromStdString(fifo);
+}
+
+void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying()
+{
+    QFETCH(QString, path);
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("playing.qnm", 4, 4, 3));
+    form.Command2->click();
+    form.HScroll1->SetValue(1);
+    const auto planeBefore = state.RedPlane;
+
+    QVERIFY_THROWS_EXCEPTION(Module1::FileError,
+                             Module1::LoadSequence(state, form, path.toStdString()));
+    QCOMPARE(state.LoadState, 0);
+    QVERIFY(state.FileNumber.IsOpen());
+    QCOMPARE(state.FrameCount, 3);
+    QVERIFY(state.RedPlane == planeBefore);
+    QCOMPARE(form.HScroll1->Value(), std::int16_t{1});
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+    QVERIFY(form.Timer1->Enabled());
+
+    QMetaObject::invokeMethod(&form, "Timer1_Timer");
+    QCOMPARE(form.windowTitle(), QString("2"));
+    QCOMPARE(Centre(form), Opaque(FlatColour(2)));
+}
+
+void TestLoading::damagedHeaderIsRefusedWithItsReason_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const auto header = [](std::int32_t x, std::int32_t y, std::int32_t n) {
+        const auto h = QnmWriter::Header(x, y, n);
+        return QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size()));
+    };
+    QTest::newRow("empty") << QByteArray() << "not a Quenmoor animation";
+    QTest::newRow("3 bytes") << QByteArray("QNM") << "not a Quenmoor animation";
+    QTest::newRow("magic alone") << QByteArray("QNM1") << "the header is incomplete";
+    QTest::newRow("cut inside FrameCount")
+        << header(3, 3, 1).left(18) << "the header is incomplete";
+    QTest::newRow("negative MaxX") << header(-2, 3, 1) + QByteArray(64, 1) << "invalid frame size";
+    QTest::newRow("too many frames")
+        << header(0, 0, 32769) + QByteArray(64, 1) << "invalid frame count 32769";
+    QTest::newRow("negative frames")
+        << header(0, 0, -1) + QByteArray(64, 1) << "invalid frame count -1";
+    QTest::newRow("plane larger than the file")
+        << header(65535, 65535, 1) + QByteArray(64, 1) << "one frame plane needs 4294967296 bytes";
+}
+
+void TestLoading::damagedHeaderIsRefusedWithItsReason()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("before.qnm", 5, 3, 7));
+    const std::string path =
+        dir_.Write("damaged.qnm", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+
+    ModalAnswerer answerer;
+    Module1::LoadSequence(state, form, path);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY2(answerer.messages[0].contains(message), qPrintable(answerer.messages[0]));
+    QCOMPARE(state.LoadState, -1);
+    // Nothing of the refused header is stored and nothing is allocated for it.
+    QCOMPARE(state.MaxX, 4);
+    QCOMPARE(state.MaxY, 2);
+    QCOMPARE(state.FrameCount, 7);
+    QCOMPARE(state.RedPlane.size(), std::size_t{15});
+}
+
+void TestLoading::emptyAnimationIsAcceptedAndDrawsNothing()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("none.qnm", QnmWriter::Header(99, 99, 0)));
+    QCOMPARE(state.LoadState, 0);
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{-1});
+    QCOMPARE(form.HScroll1->Value(), std::int16_t{0});
+    QCOMPARE(form.windowTitle(), QString(Form1::kTitle));
+    QCOMPARE(form.Picture1->DrawCount(), 0);
+    QMetaObject::invokeMethod(&form, "Timer1_Timer");
+    QCOMPARE(form.Picture1->DrawCount(), 0);
+}
+
+void TestLoading::secondFileReplacesTheFirst()
+{
+    const Rgb violet{120, 20, 200};
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("first.qnm", 4, 4, 3));
+    const std::string second = dir_.Write(
+        "second.qnm", QnmWriter::Encode(2, 2, 10, [&](int, int, int) { return violet; }));
+    Module1::LoadSequence(state, form, second);
+    QCOMPARE(form.windowTitle(), QString("0"));
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{9});
+    QCOMPARE(state.MaxX, 1);
+    QCOMPARE(Centre(form), Opaque(violet));
+}
+
+void TestLoading::loadingWhileAwayFromFrameZeroDrawsThroughTheScrollBarToo()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("a.qnm", 4, 4, 3));
+    const std::string b = dir_.WriteFlat("b.qnm", 4, 4, 3);
+
+    int before = form.Picture1->DrawCount();
+    Module1::LoadSequence(state, form, b); // already at 0: drawn once
+    QCOMPARE(form.Picture1->DrawCount() - before, 1);
+
+    form.HScroll1->SetValue(2);
+    before = form.Picture1->DrawCount();
+    Module1::LoadSequence(state, form, b); // back to 0 through the scroll bar, then again
+    QCOMPARE(form.Picture1->DrawCount() - before, 2);
+    QCOMPARE(form.windowTitle(), QString("0"));
+}
+
+void TestLoading::truncatedFrameShowsBlackNotThePreviousFrame()
+{
+    // 4 x 4, 3 frames: P = 16. Cut inside frame 1's red plane, after its first two rows.
+    const auto full = QnmWriter::Encode(4, 4, 3, [](int k, int, int) { return FlatColour(k); });
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("cut.qnm", Cut(full, 20 + 16 + 8)));
+    QCOMPARE(state.LoadState, 0);
+    form.HScroll1->SetValue(1);
+    QCOMPARE(form.windowTitle(), QString("1"));
+    const QImage& image = form.Picture1->Image();
+    const auto fit = Scaler::FitInside(4, 4, image.width(), image.height());
+    const QPoint top(fit.x + fit.width / 2, fit.y + fit.height / 8);
+    const QPoint bottom(fit.x + fit.width / 2, fit.y + fit.height * 7 / 8);
+    QCOMPARE(image.pixel(top) | 0xFF000000u, qRgb(FlatColour(1).r, 0, 0));
+    QCOMPARE(image.pixel(bottom) | 0xFF000000u, qRgb(0, 0, 0));
+}
+
+void TestLoading::largeStepFollowsTheFrameCount()
+{
+    Module1::ViewerState state;
+    Form1 form(state, "");
+    const std::pair<int, int> steps[] = {{5, 1}, {6, 1}, {8, 2},   {13, 3},
+                                         {5, 3}, {2, 3}, {100, 20}};
+    for (const auto& [frames, step] : steps) {
+        Module1::LoadSequence(state, form,
+                              dir_.WriteFlat(std::to_string(frames) + "-frames.qnm", 1, 1, frames));
+        QCOMPARE(form.HScroll1->LargeChange(), std::int16_t(step));
+        QCOMPARE(form.HScroll1->Max(), std::int16_t(frames - 1));
+    }
+}
+
+QTEST_MAIN(TestLoading)
+#include "tst_loading.moc"
