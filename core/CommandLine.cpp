@@ -1,0 +1,63 @@
+#include "core/CommandLine.h"
+
+namespace CommandLine {
+
+std::string Join(std::span<const char* const> arguments)
+{
+    std::string text;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) {
+            text += ' ';
+        }
+        text += arguments[i];
+    }
+    return text;
+}
+
+Request Parse(std::span<const char* const> arguments)
+{
+    if (!arguments.empty() && std::string_view(arguments.front()) == "--") {
+        return {Action::Open, Join(arguments.subspan(1))};
+    }
+    std::string text = Join(arguments);
+    if (text == "--help" || text == "-h") {
+        return {Action::Help, {}};
+    }
+    if (text == "--version" || text == "-v") {
+        return {Action::Version, {}};
+    }
+    return {Action::Open, std::move(text)};
+}
+
+std::string UsageText(std::string_view programName)
+{
+    const std::string name(programName);
+    return "Usage: " + name + " [FILE]\n" + "       " + name +
+           " -- FILE\n"
+           "Shows and plays an uncompressed QNM animation.\n"
+           "\n"
+           "All arguments together, joined by single spaces, name the file to open:\n"
+           "  " +
+           name +
+           " my film.qnm    opens \"my film.qnm\"\n"
+           "A first argument \"--\" makes the rest a file name even if it looks like an option:\n"
+           "  " +
+           name +
+           " -- --help      opens a file named \"--help\"\n"
+           "\n"
+           "Options (only as the whole argument text):\n"
+           "  -h, --help       show this help and exit\n"
+           "  -v, --version    show the version and exit\n"
+           "\n"
+           "Keys (while the rate box does not have the focus):\n"
+           "  Space            play / stop\n"
+           "  Left, Right      one frame back / forward (stops playing)\n"
+           "  Home, End        first / last frame\n";
+}
+
+std::string VersionText(std::string_view version)
+{
+    return "qnmview " + std::string(version) + "\n";
+}
+
+} // namespace CommandLine

@@ -1,0 +1,33 @@
+// Reading the command line. The whole argument text, the arguments joined by single spaces, is
+// the path of the animation to open; only a text that is exactly an option's name is an option.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace CommandLine {
+
+enum class Action { Open, Help, Version };
+
+struct Request
+{
+    Action action = Action::Open;
+    // The file to open, possibly empty (start with nothing loaded). Only set for Action::Open.
+    std::string path;
+};
+
+// Reads the arguments after the program name:
+//  - a first argument "--" is dropped and the rest is the path, even if it looks like an option,
+//    so "qnmview -- --help" opens "--help" and "qnmview -- a b" opens "a b";
+//  - otherwise a text that is exactly "--help" or "-h" asks for help, "--version" or "-v" for
+//    the version; any other text ("--help x", "-x") is the path.
+Request Parse(std::span<const char* const> arguments);
+
+// The arguments joined by single spaces, so an unquoted path with spaces arrives whole.
+std::string Join(std::span<const char* const> arguments);
+
+std::string UsageText(std::string_view programName);
+std::string VersionText(std::string_view version);
+
+} // namespace CommandLine

@@ -1,0 +1,74 @@
+#include "thumbnailer/FirstFrame.h"
+
+#include "core/AnimationFile.h"
+#include "core/QnmFormat.h"
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace FirstFrame {
+namespace {
+
+// Why the file's header cannot give a thumbnail, or nothing when it can.
+std::optional<std::string> HeaderProblem(const Module1::AnimationFile& file,
+                                         QnmFormat::Header& header)
+{
+    std::array<std::uint8_t, QnmFormat::kHeaderSize> bytes{};
+    const std::int64_t got = file.ReadAt(0, bytes);
+    if (got < 0) {
+        return "the header could not be read";
+    }
+    header = QnmFormat::ParseHeader(bytes);
+    if (got < 4 || header.magic != QnmFormat::kMagic) {
+        return "not a QNM animation";
+    }
+    if (got < QnmFormat::kHeaderSize) {
+        return "the header is incomplete";
+    }
+    if (auto problem = QnmFormat::CheckHeader(header, file.Size())) {
+        return problem;
+    }
+    if (header.FrameCount < 1) {
+        return "the animation has no frames";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::uint8_t* Frame::Plane(int channel) const
+{
+    return planes.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(width) *
+                               static_cast<std::size_t>(height);
+}
+
+Frame Read(const std::string& path)
+{
+    Module1::AnimationFile file;
+    try {
+        file = Module1::AnimationFile::Open(path);
+    } catch (const Module1::FileError& e) {
+        throw Unusable(e.what()); // already "<path>: <reason>"
+    }
+    QnmFormat::Header header;
+    if (const auto problem = HeaderProblem(file, header)) {
+        throw Unusable(path + ": " + *problem);
+    }
+    // QnmFormat::CheckHeader has bounded the plane by the file's length, so this allocation is
+    // honest.
+    const auto planeSize =
+        static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));
+    Frame frame{header.MaxX + 1, header.MaxY + 1, std::vector<std::uint8_t>(3 * planeSize)};
+    for (int c = 0; c < 3; ++c) {
+        const auto offset = QnmFormat::PlaneOffset(header.MaxX, header.MaxY, header.FrameCount,
+                                                   static_cast<QnmFormat::Channel>(c), 0);
+        const std::span<std::uint8_t> plane(frame.planes.data() + c * planeSize, planeSize);
+        if (!offset || file.ReadAt(*offset, plane) != static_cast<std::int64_t>(planeSize)) {
+            throw Unusable(path + ": the file ends inside frame 0");
+        }
+    }
+    return frame;
+}
+
+} // namespace FirstFrame

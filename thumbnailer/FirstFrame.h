@@ -1,0 +1,34 @@
+// Reading frame 0 of an animation file for a thumbnail. Stricter than the viewer, which shows
+// what it can of a damaged file: a thumbnail is only made from a complete first frame.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace FirstFrame {
+
+// The file is missing, unreadable, not an animation, or too damaged to show frame 0. what() is
+// "<path>: <reason>".
+class Unusable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Frame
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The red, green and blue planes one after the other, width x height bytes each.
+    std::vector<std::uint8_t> planes;
+
+    const std::uint8_t* Plane(int channel) const;
+};
+
+// Reads the header and frame 0. Allocates nothing but the frame's three planes, and only after
+// the header has shown that the file really holds them. Throws Unusable.
+Frame Read(const std::string& path);
+
+} // namespace FirstFrame

@@ -1,0 +1,56 @@
+// qnm-thumbnailer -s SIZE INPUT OUTPUT.png: writes frame 0 of a QNM animation, scaled so that its
+// longest side is SIZE pixels, as a PNG. Exits 1 and writes nothing when the file is unusable,
+// 2 on a usage error.
+#include "thumbnailer/FirstFrame.h"
+#include "thumbnailer/Thumbnail.h"
+
+#include <charconv>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::optional<int> ParseSize(std::string_view text)
+{
+    int size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (error != std::errc{} || end != text.data() + text.size() || size < 1 ||
+        size > Thumbnail::kMaxSize) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+int Fail(const std::string& why)
+{
+    std::fprintf(stderr, "qnm-thumbnailer: %s\n", why.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto size =
+        argc == 5 && std::string_view(argv[1]) == "-s" ? ParseSize(argv[2]) : std::nullopt;
+    if (!size) {
+        std::fprintf(stderr, "usage: qnm-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE 1 to %d)\n",
+                     Thumbnail::kMaxSize);
+        return 2;
+    }
+    const char* input = argv[3];
+    try {
+        const FirstFrame::Frame frame = FirstFrame::Read(input);
+        if (!Thumbnail::WritePng(Thumbnail::Scale(frame, *size), QString::fromLocal8Bit(argv[4]))) {
+            return Fail(std::string(argv[4]) + ": the PNG could not be written");
+        }
+    } catch (const FirstFrame::Unusable& e) {
+        return Fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(std::string(input) + ": out of memory");
+    }
+    return 0;
+}
