@@ -1,11 +1,19 @@
-// Area (pixel-coverage) scaler. Each axis is described by a table that says, for every output
-// index, which source indices it covers and by how much; the 2-D weight of a source pixel is the
-// product of its two axis weights. All arithmetic is exact integer arithmetic, so the result does
-// not depend on the CPU or the compiler.
+// The fast area scaler. Per frame size it builds, once, a table per axis of which source pixels
+// each output pixel covers and by how much (whole numbers, reduced by the sizes' common factor),
+// and a divider for the total weight. A frame is then scaled one output row at a time: the
+// vertical pass sums the covered source rows into one interleaved row of 32-bit sums, the
+// horizontal pass sums that row's covered columns, and an exact division rounds half up. The
+// result is the plain per-pixel computation's, bit for bit; frames so large that the sums could
+// overflow 32 bits go to that plain computation instead.
 #include "render/Scaler.h"
+
+#include "render/ScalerJob.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace Scaler {
@@ -24,75 +32,193 @@ FitRect FitInside(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t ta
             static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
 }
 
+bool ArgumentsValid(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                    std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t targetWidth,
+                    std::int32_t targetHeight, std::int32_t targetStride)
+{
+    return red && green && blue && srcWidth > 0 && srcHeight > 0 && targetWidth >= 0 &&
+           targetHeight >= 0 && targetStride >= targetWidth;
+}
+
 namespace {
 
-// Source pixel i spans [i * out, (i + 1) * out) and output pixel o spans [o * in, (o + 1) * in)
-// on a common axis, so every overlap is a whole number and the weights of one output sum to `in`.
-struct AxisTable {
-    std::vector<std::int32_t> first; // first covered source index, per output index
-    std::vector<std::size_t> start;  // offset of that output's weights in `weights`
-    std::vector<std::uint64_t> weights;
-    std::uint64_t total = 0; // sum of the weights of every output index (= source length)
+struct Axis
+{
+    std::vector<std::int32_t> first, count;
+    std::vector<std::uint32_t> weights;
+    std::int32_t taps = 0;
+    std::int32_t enlarge = 0;
+    std::uint32_t total = 0;
+
+    Fast::AxisView View() const
+    {
+        return {first.data(), count.data(), weights.data(), taps, enlarge};
+    }
 };
 
-AxisTable BuildAxis(std::int32_t in, std::int32_t out)
+// Source pixel i spans [i * outUnit, (i + 1) * outUnit) and output pixel o spans
+// [o * inUnit, (o + 1) * inUnit), with in / out = inUnit / outUnit in lowest terms.
+Axis BuildAxis(std::int32_t in, std::int32_t out)
 {
-    AxisTable t;
-    t.total = static_cast<std::uint64_t>(in);
-    t.first.resize(static_cast<std::size_t>(out));
-    t.start.resize(static_cast<std::size_t>(out) + 1);
-    const std::int64_t in64 = in, out64 = out;
-    for (std::int64_t o = 0; o < out64; ++o) {
-        const std::int64_t lo = o * in64, hi = (o + 1) * in64;
-        const std::int64_t firstSrc = lo / out64, lastSrc = (hi - 1) / out64;
-        t.first[o] = static_cast<std::int32_t>(firstSrc);
-        t.start[o] = t.weights.size();
-        for (std::int64_t i = firstSrc; i <= lastSrc; ++i) {
-            const std::int64_t overlap = std::min((i + 1) * out64, hi) - std::max(i * out64, lo);
-            t.weights.push_back(static_cast<std::uint64_t>(overlap));
+    const std::int64_t common = std::gcd(in, out);
+    const std::int64_t inUnit = in / common, outUnit = out / common;
+    Axis a;
+    a.total = static_cast<std::uint32_t>(inUnit);
+    a.enlarge = out % in == 0 ? out / in : 0;
+    const auto n = static_cast<std::size_t>(out);
+    a.first.resize(n);
+    a.count.resize(n);
+    for (std::size_t o = 0; o < n; ++o) {
+        const std::int64_t lo = static_cast<std::int64_t>(o) * inUnit, hi = lo + inUnit;
+        a.first[o] = static_cast<std::int32_t>(lo / outUnit);
+        a.count[o] = static_cast<std::int32_t>((hi - 1) / outUnit - lo / outUnit + 1);
+        a.taps = std::max(a.taps, a.count[o]);
+    }
+    a.weights.assign(n * static_cast<std::size_t>(a.taps), 0);
+    for (std::size_t o = 0; o < n; ++o) {
+        const std::int64_t lo = static_cast<std::int64_t>(o) * inUnit, hi = lo + inUnit;
+        for (std::int32_t t = 0; t < a.count[o]; ++t) {
+            const std::int64_t i = a.first[o] + t;
+            const std::int64_t overlap =
+                std::min((i + 1) * outUnit, hi) - std::max(i * outUnit, lo);
+            a.weights[o * static_cast<std::size_t>(a.taps) + static_cast<std::size_t>(t)] =
+                static_cast<std::uint32_t>(overlap);
         }
     }
-    t.start[static_cast<std::size_t>(out)] = t.weights.size();
-    return t;
+    return a;
 }
 
-std::uint32_t Channel(const std::uint8_t* plane, std::size_t srcWidth, const AxisTable& xs,
-                      const AxisTable& ys, std::size_t ox, std::size_t oy)
+// Whether output rows o - 1 and o cover the same source rows with the same weights.
+bool SameAsAbove(const Axis& a, std::size_t o)
 {
-    std::uint64_t acc = 0;
-    for (std::size_t j = ys.start[oy]; j < ys.start[oy + 1]; ++j) {
-        const std::size_t row = static_cast<std::size_t>(ys.first[oy]) + (j - ys.start[oy]);
-        const std::uint8_t* src = plane + row * srcWidth + static_cast<std::size_t>(xs.first[ox]);
-        std::uint64_t rowAcc = 0;
-        for (std::size_t i = xs.start[ox]; i < xs.start[ox + 1]; ++i) {
-            rowAcc += xs.weights[i] * *src++;
+    if (o == 0 || a.first[o] != a.first[o - 1] || a.count[o] != a.count[o - 1]) {
+        return false;
+    }
+    const auto taps = static_cast<std::size_t>(a.taps);
+    return std::equal(a.weights.begin() + static_cast<std::ptrdiff_t>(o * taps),
+                      a.weights.begin() + static_cast<std::ptrdiff_t>((o + 1) * taps),
+                      a.weights.begin() + static_cast<std::ptrdiff_t>((o - 1) * taps));
+}
+
+// Finds an exact round-half-up division by `denom` for every sum up to 255 x denom, or nothing
+// when such sums do not fit in 32 bits.
+std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
+{
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 32;
+    const std::uint64_t maxN = 255 * denom + denom / 2;
+    if (maxN >= kLimit) {
+        return std::nullopt;
+    }
+    Fast::Divider d{static_cast<std::uint32_t>(denom), static_cast<std::uint32_t>(denom / 2), 0, 0,
+                    false};
+    // floor(n * mul / 2^shift) = floor(n / denom) when mul = ceil(2^shift / denom) and
+    // n * (mul * denom - 2^shift) < 2^shift for every n.
+    for (std::uint32_t shift = 0; shift < 32; ++shift) {
+        const std::uint64_t pow = std::uint64_t{1} << shift;
+        const std::uint64_t mul = (pow + denom - 1) / denom;
+        if (maxN * mul < kLimit && maxN * (mul * denom - pow) < pow) {
+            d.mul = static_cast<std::uint32_t>(mul);
+            d.shift = shift;
+            return d;
         }
-        acc += ys.weights[j] * rowAcc;
     }
-    const std::uint64_t denom = xs.total * ys.total;
-    return static_cast<std::uint32_t>((acc + denom / 2) / denom);
+    // floor(2^32 / denom) gives a quotient at most one too small; the kernel corrects it.
+    d.wide = true;
+    d.mul = static_cast<std::uint32_t>(kLimit / denom);
+    return d;
 }
 
-void FillBlack(std::uint32_t* target, std::int32_t width, std::int32_t height,
-               std::int32_t stride)
+struct Plan
 {
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::fill_n(target + static_cast<std::ptrdiff_t>(y) * stride, width, kOpaqueBlack);
+    std::int32_t srcWidth = 0, srcHeight = 0, width = 0, height = 0;
+    Axis xs, ys;
+    std::vector<std::uint8_t> sameRowAsAbove;
+    std::optional<Fast::Divider> divider;
+    std::vector<std::uint32_t> sourceRow, outputRow;
+
+    Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
+        : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
+          ys(BuildAxis(sh, h))
+    {
+        divider = MakeDivider(std::uint64_t{xs.total} * ys.total);
+        sameRowAsAbove.resize(static_cast<std::size_t>(h));
+        for (std::size_t o = 0; o < sameRowAsAbove.size(); ++o) {
+            sameRowAsAbove[o] = SameAsAbove(ys, o) ? 1 : 0;
+        }
+        // The padding past the last source pixel stays zero: the horizontal pass reads `taps`
+        // pixels from every output's first one.
+        sourceRow.assign((static_cast<std::size_t>(sw) + static_cast<std::size_t>(xs.taps)) * 4, 0);
+        outputRow.assign(static_cast<std::size_t>(w) * 4, 0);
     }
+
+    bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
+    {
+        return sw == srcWidth && sh == srcHeight && w == width && h == height;
+    }
+};
+
+// One plan per thread, kept until the sizes change: a player asks for the same sizes every frame.
+Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
+{
+    thread_local std::unique_ptr<Plan> cached;
+    if (!cached || !cached->Matches(sw, sh, w, h)) {
+        cached.reset();
+        cached = std::make_unique<Plan>(sw, sh, w, h);
+    }
+    return *cached;
+}
+
+void FillRect(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t x, std::int32_t y,
+              std::int32_t width, std::int32_t height)
+{
+    for (std::int32_t row = y; row < y + height; ++row) {
+        std::fill_n(target + row * stride + x, width, kOpaqueBlack);
+    }
+}
+
+void FillBorder(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t width,
+                std::int32_t height, const FitRect& fit)
+{
+    const std::int32_t right = fit.x + fit.width, bottom = fit.y + fit.height;
+    FillRect(target, stride, 0, 0, width, fit.y);
+    FillRect(target, stride, 0, bottom, width, height - bottom);
+    FillRect(target, stride, 0, fit.y, fit.x, fit.height);
+    FillRect(target, stride, right, fit.y, width - right, fit.height);
+}
+
+using Kernel = void (*)(const Fast::Job&);
+
+Kernel KernelFor(Isa isa)
+{
+    return isa == Isa::Avx2 ? Fast::ScaleAvx2 : Fast::ScalePortable;
+}
+
+Isa BestIsa()
+{
+    static const Isa best = IsaAvailable(Isa::Avx2) ? Isa::Avx2 : Isa::Portable;
+    return best;
 }
 
 } // namespace
-} // namespace Scaler
 
-extern "C" int t_scale_to_dib(const std::uint8_t* red, const std::uint8_t* green,
-                              const std::uint8_t* blue, std::uint32_t* target,
-                              std::int32_t srcWidth, std::int32_t srcHeight,
-                              std::int32_t targetWidth, std::int32_t targetHeight,
-                              std::int32_t targetStride)
+bool IsaAvailable(Isa isa)
 {
-    using namespace Scaler;
-    if (!red || !green || !blue || srcWidth <= 0 || srcHeight <= 0 || targetWidth < 0 ||
-        targetHeight < 0 || targetStride < targetWidth) {
+    if (isa == Isa::Portable) {
+        return true;
+    }
+#if defined(QNM_AVX2_KERNEL)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+              std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
+              std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride)
+{
+    if (!ArgumentsValid(red, green, blue, srcWidth, srcHeight, targetWidth, targetHeight,
+                        targetStride)) {
         return -1;
     }
     if (targetWidth == 0 || targetHeight == 0) {
@@ -101,18 +227,41 @@ extern "C" int t_scale_to_dib(const std::uint8_t* red, const std::uint8_t* green
     if (!target) {
         return -1;
     }
-    FillBlack(target, targetWidth, targetHeight, targetStride);
     const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
-    const AxisTable xs = BuildAxis(srcWidth, fit.width);
-    const AxisTable ys = BuildAxis(srcHeight, fit.height);
-    const auto sw = static_cast<std::size_t>(srcWidth);
-    for (std::size_t oy = 0; oy < static_cast<std::size_t>(fit.height); ++oy) {
-        std::uint32_t* out = target + (static_cast<std::ptrdiff_t>(fit.y) + oy) * targetStride +
-                             fit.x;
-        for (std::size_t ox = 0; ox < static_cast<std::size_t>(fit.width); ++ox) {
-            out[ox] = kOpaqueBlack | Channel(red, sw, xs, ys, ox, oy) << 16 |
-                      Channel(green, sw, xs, ys, ox, oy) << 8 | Channel(blue, sw, xs, ys, ox, oy);
-        }
+    Plan& plan = CachedPlan(srcWidth, srcHeight, fit.width, fit.height);
+    if (!plan.divider) {
+        return ScaleReference(red, green, blue, target, srcWidth, srcHeight, targetWidth,
+                              targetHeight, targetStride);
     }
+    const std::ptrdiff_t stride = targetStride;
+    FillBorder(target, stride, targetWidth, targetHeight, fit);
+    const Fast::Job job{red,
+                        green,
+                        blue,
+                        srcWidth,
+                        srcHeight,
+                        target + fit.y * stride + fit.x,
+                        stride,
+                        fit.width,
+                        fit.height,
+                        plan.xs.View(),
+                        plan.ys.View(),
+                        plan.sameRowAsAbove.data(),
+                        *plan.divider,
+                        plan.sourceRow.data(),
+                        plan.outputRow.data()};
+    KernelFor(isa)(job);
     return 0;
+}
+
+} // namespace Scaler
+
+extern "C" int t_scale_to_dib(const std::uint8_t* red, const std::uint8_t* green,
+                              const std::uint8_t* blue, std::uint32_t* target,
+                              std::int32_t srcWidth, std::int32_t srcHeight,
+                              std::int32_t targetWidth, std::int32_t targetHeight,
+                              std::int32_t targetStride)
+{
+    return Scaler::ScaleWith(Scaler::BestIsa(), red, green, blue, target, srcWidth, srcHeight,
+                             targetWidth, targetHeight, targetStride);
 }

@@ -11,7 +11,8 @@ extern "C" {
 // ones outside the frame as opaque black. Pixels are 0xFFRRGGBB.
 //
 // Uses an area (pixel-coverage) filter: each target pixel is the mean of the source area it
-// covers, so enlarged frames keep crisp, even pixels and reduced frames do not alias.
+// covers, so enlarged frames keep crisp, even pixels and reduced frames do not alias. The mean is
+// exact: round half up of (sum of weight x value) / (total weight), the same on every CPU.
 //
 // Returns 0 on success, -1 when an argument is out of range (non-positive source size, negative
 // target size, a stride narrower than the target, or a null pointer); `target` is then untouched.
@@ -25,12 +26,37 @@ namespace Scaler {
 
 // Where the frame lands inside the target: the largest rectangle of the frame's aspect ratio
 // that fits, centred (any odd leftover pixel goes to the right or bottom border).
-struct FitRect {
+struct FitRect
+{
     std::int32_t x, y, width, height;
 };
 FitRect FitInside(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t targetWidth,
                   std::int32_t targetHeight);
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// The argument check shared by every scaling path (see t_scale_to_dib); a null target is checked
+// separately, as it is allowed for an empty target.
+bool ArgumentsValid(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                    std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t targetWidth,
+                    std::int32_t targetHeight, std::int32_t targetStride);
+
+// The plain per-pixel implementation of t_scale_to_dib, same arguments and results. Slow; kept as
+// the yardstick for the fast paths and for frames too large for their 32-bit sums.
+int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                   std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
+                   std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride);
+
+// The instruction sets the fast scaler has code for. Every one gives the same output, bit for bit.
+enum class Isa { Portable, Avx2 };
+
+// Whether this CPU can run `isa`.
+bool IsaAvailable(Isa isa);
+
+// t_scale_to_dib forced onto one instruction set (which must be available); t_scale_to_dib itself
+// picks the best one once. For tests and benchmarks.
+int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+              std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
+              std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride);
 
 } // namespace Scaler

@@ -1,0 +1,176 @@
+// The fast scaler's paths (identity, whole-number enlargement, the general separable pass with
+// its narrow and wide dividers, the row reuse, the per-size cache, the 32-bit fallback) against
+// the plain per-pixel scaler, bit for bit, on every instruction set this CPU has.
+#include "render/Scaler.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct Planes
+{
+    int width, height;
+    std::vector<std::uint8_t> r, g, b;
+};
+
+// Busy content with long runs of 0 and 255, so both ends of every sum range get exercised.
+Planes Busy(int width, int height)
+{
+    Planes p{width, height, {}, {}, {}};
+    const auto n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    p.r.reserve(n);
+    p.g.reserve(n);
+    p.b.reserve(n);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            p.r.push_back(static_cast<std::uint8_t>((x * 37 + y * 11) % 256));
+            p.g.push_back(((x / 3 + y / 2) & 1) ? 255 : 0);
+            p.b.push_back(static_cast<std::uint8_t>((x * x + 3 * y * y + x * y) % 256));
+        }
+    }
+    return p;
+}
+
+constexpr std::uint32_t kUntouched = 0x12345678u;
+
+using ScaleFn = int (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                        std::uint32_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        std::int32_t);
+
+std::vector<std::uint32_t> ScaleBy(ScaleFn fn, const Planes& p, int tw, int th)
+{
+    const int stride = tw + 5; // the pixels past each row must stay untouched
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(th),
+                                   kUntouched);
+    EXPECT_EQ(fn(p.r.data(), p.g.data(), p.b.data(), out.data(), p.width, p.height, tw, th, stride),
+              0);
+    return out;
+}
+
+std::vector<std::uint32_t> ScaleOn(Scaler::Isa isa, const Planes& p, int tw, int th)
+{
+    const int stride = tw + 5;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(th),
+                                   kUntouched);
+    EXPECT_EQ(Scaler::ScaleWith(isa, p.r.data(), p.g.data(), p.b.data(), out.data(), p.width,
+                                p.height, tw, th, stride),
+              0);
+    return out;
+}
+
+std::vector<Scaler::Isa> AvailableIsas()
+{
+    std::vector<Scaler::Isa> isas{Scaler::Isa::Portable};
+    if (Scaler::IsaAvailable(Scaler::Isa::Avx2)) {
+        isas.push_back(Scaler::Isa::Avx2);
+    }
+    return isas;
+}
+
+// The first differing pixel, for a readable failure instead of a dump of two vectors.
+void ExpectSame(const std::vector<std::uint32_t>& want, const std::vector<std::uint32_t>& got,
+                int stride)
+{
+    ASSERT_EQ(want.size(), got.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(want[i], got[i]) << "first difference at x " << i % std::size_t(stride) << ", y "
+                                   << i / std::size_t(stride);
+    }
+}
+
+struct SizeCase
+{
+    const char* path;
+    int sw, sh, tw, th;
+};
+
+const SizeCase kCases[] = {
+    {"identity", 64, 48, 64, 48},
+    {"identity, letterboxed", 40, 30, 40, 50},
+    {"enlarge x2", 33, 17, 66, 34},
+    {"enlarge x3, pillarboxed", 20, 15, 70, 45},
+    {"enlarge x4", 320, 240, 1280, 960},
+    {"enlarge x7", 5, 3, 35, 21},
+    {"reduce /2", 128, 96, 64, 48},
+    {"reduce /3", 96, 63, 32, 21},
+    {"reduce 3:2", 192, 108, 128, 72},
+    {"reduce to odd sizes", 384, 216, 191, 104},
+    {"reduce with many taps", 1000, 800, 40, 32},
+    {"reduce to one pixel", 57, 43, 1, 1},
+    {"enlarge by a fraction", 64, 48, 317, 226},
+    {"enlarge one axis, reduce the other", 7, 300, 40, 100},
+    {"ratios that divide nothing", 7, 5, 13, 11},
+    {"wide divider", 997, 701, 317, 226},
+    {"single pixel", 1, 1, 5, 3},
+    {"very wide", 1000, 1, 100, 50},
+    {"very tall", 1, 1000, 50, 100},
+};
+
+TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
+{
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.path << ": " << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
+        const Planes p = Busy(c.sw, c.sh);
+        const auto want = ScaleBy(Scaler::ScaleReference, p, c.tw, c.th);
+        ExpectSame(want, ScaleBy(t_scale_to_dib, p, c.tw, c.th), c.tw + 5);
+        for (const auto isa : AvailableIsas()) {
+            SCOPED_TRACE(isa == Scaler::Isa::Avx2 ? "AVX2" : "portable");
+            ExpectSame(want, ScaleOn(isa, p, c.tw, c.th), c.tw + 5);
+        }
+    }
+}
+
+TEST(ScalerFast, FlatColoursStayExact)
+{
+    // Each sum is then value x total weight, the largest sums the dividers ever see.
+    for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{128},
+                                 std::uint8_t{254}, std::uint8_t{255}}) {
+        const auto n = std::size_t{997} * 701;
+        const Planes p{997, 701, std::vector<std::uint8_t>(n, v), std::vector<std::uint8_t>(n, v),
+                       std::vector<std::uint8_t>(n, 255)};
+        const auto out = ScaleBy(t_scale_to_dib, p, 317, 226);
+        const std::uint32_t want = 0xFF0000FFu | std::uint32_t{v} << 16 | std::uint32_t{v} << 8;
+        const auto fit = Scaler::FitInside(997, 701, 317, 226);
+        for (int y = fit.y; y < fit.y + fit.height; ++y) {
+            for (int x = fit.x; x < fit.x + fit.width; ++x) {
+                ASSERT_EQ(out[std::size_t(y) * 322 + std::size_t(x)], want)
+                    << int(v) << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ScalerFast, SizesChangingBetweenCallsGiveFreshResults)
+{
+    // The per-size tables are cached: going back and forth must not reuse the wrong ones.
+    const Planes a = Busy(120, 90), b = Busy(90, 120);
+    const auto wantA = ScaleBy(Scaler::ScaleReference, a, 77, 55);
+    const auto wantB = ScaleBy(Scaler::ScaleReference, b, 77, 55);
+    for (int round = 0; round < 2; ++round) {
+        ExpectSame(wantA, ScaleBy(t_scale_to_dib, a, 77, 55), 82);
+        ExpectSame(wantB, ScaleBy(t_scale_to_dib, b, 77, 55), 82);
+    }
+}
+
+TEST(ScalerFast, SumsAtTheEdgeOf32BitsStayExact)
+{
+    struct Edge
+    {
+        const char* name;
+        int sw, sh;
+    };
+    // 4099 x 4097 into 10 x 10 divides by 16 793 603, the largest total weight whose sums fit 32
+    // bits; 4201 x 4099 no longer fits and must still come out exact.
+    const Edge edges[] = {{"largest 32-bit total", 4099, 4097}, {"past 32 bits", 4201, 4099}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.name);
+        const Planes p = Busy(e.sw, e.sh);
+        ExpectSame(ScaleBy(Scaler::ScaleReference, p, 10, 10), ScaleBy(t_scale_to_dib, p, 10, 10),
+                   15);
+    }
+}
+
+} // namespace
