@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Module1.h"
+#include "window/DesktopInput.h"
 #include "window/FileDialog.h"
 #include "window/PictureBox.h"
 #include "window/ScrollBar.h"
@@ -58,6 +59,9 @@ private slots:
     void HScroll1_Change();
     void HScroll1_Scroll();
     void Text1_Change();
+    // Desktop additions: the keyboard while the rate box lacks the focus, and dropped files.
+    void Form_KeyDown(int keyCode);
+    void Form_DragDrop(const QString& path);
 
 private:
     void ApplyDesign();
@@ -68,4 +72,5 @@ private:
 
     Module1::ViewerState& state_;
     const std::string commandLine_;
+    DesktopInput* const desktopInput_ = new DesktopInput(this, Text1);
 };

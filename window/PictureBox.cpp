@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,20 +12,20 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     // We paint every pixel ourselves from the image.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    ResizeImage(size());
+    ResizeImage();
 }
 
 // A hidden widget gets its resize event only when shown, so the image follows the geometry
 // whenever it is used.
 Dib_Related::DeviceContext& PictureBox::hdc()
 {
-    ResizeImage(size());
+    ResizeImage();
     return *this;
 }
 
 const QImage& PictureBox::Image()
 {
-    ResizeImage(size());
+    ResizeImage();
     return image_;
 }
 
@@ -35,20 +36,31 @@ void PictureBox::Refresh()
 
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
-    ResizeImage(event->size());
+    ResizeImage();
     QWidget::resizeEvent(event);
 }
 
-void PictureBox::paintEvent(QPaintEvent* event)
+void PictureBox::paintEvent(QPaintEvent* /*event*/)
 {
-    ResizeImage(size());
+    ResizeImage();
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, event->rect());
+    // The image carries its device-pixel ratio, so it lands 1:1 on the device pixels; the
+    // painter is already clipped to the exposed region.
+    painter.drawImage(QPoint(0, 0), image_);
 }
 
-void PictureBox::ResizeImage(QSize size)
+QSize PictureBox::DeviceSize() const
 {
+    const qreal ratio = devicePixelRatio();
+    return {static_cast<int>(std::lrint(width() * ratio)),
+            static_cast<int>(std::lrint(height() * ratio))};
+}
+
+void PictureBox::ResizeImage()
+{
+    const QSize size = DeviceSize();
     if (size == image_.size()) {
+        image_.setDevicePixelRatio(devicePixelRatio());
         return;
     }
     QImage grown(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
@@ -58,6 +70,7 @@ void PictureBox::ResizeImage(QSize size)
     for (int y = 0; y < rows; ++y) {
         std::memcpy(grown.scanLine(y), image_.constScanLine(y), rowBytes);
     }
+    grown.setDevicePixelRatio(devicePixelRatio());
     image_ = std::move(grown);
 }
 

@@ -1,5 +1,7 @@
 // The picture area: a widget backed by a persistent 32-bit image of its own size. Drawing goes
-// into the image; the widget repaints from it, so a frame survives being covered.
+// into the image; the widget repaints from it, so a frame survives being covered. The image is
+// in device pixels: on a screen with a device-pixel ratio of 2 it has twice the widget's width
+// and height, so a frame is scaled once, straight to the pixels on screen, and shows crisp.
 #pragma once
 
 #include "core/Toolkit.h"
@@ -12,12 +14,13 @@ class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Relat
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    int ScaleWidth() const override { return width(); }
-    int ScaleHeight() const override { return height(); }
+    // The interior size in device pixels (the widget's size times the device-pixel ratio).
+    int ScaleWidth() const override { return DeviceSize().width(); }
+    int ScaleHeight() const override { return DeviceSize().height(); }
     Dib_Related::DeviceContext& hdc() override;
     void Refresh() override;
 
-    // The persistent image, as drawn so far, at the area's current size.
+    // The persistent image, as drawn so far, at the area's current size in device pixels.
     const QImage& Image();
     // How many pixel buffers have been drawn into the image so far.
     int DrawCount() const { return drawCount_; }
@@ -29,8 +32,10 @@ protected:
 private:
     void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                            const Dib_Related::BitmapInfoHeader& info) override;
-    // Gives the image a new size: what fits stays at the top-left, new parts are black.
-    void ResizeImage(QSize size);
+    QSize DeviceSize() const;
+    // Gives the image the area's current device size: what fits stays at the top-left, new parts
+    // are black.
+    void ResizeImage();
 
     QImage image_;
     int drawCount_ = 0;
