@@ -1,0 +1,185 @@
+// qnm-thumbnailer as a file manager runs it: frame 0 scaled so its longest side is SIZE, with
+// exact pixels; nothing written and a failing exit for damaged files and bad arguments.
+#include "tests/support/Fixtures.h"
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using QnmWriter::Rgb;
+
+// Runs the thumbnailer with `arguments` and returns its exit status (-1 if it did not exit).
+int RunThumbnailer(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(QNM_THUMBNAILER)};
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every pixel different and none black; frame 1 differs from frame 0 everywhere.
+Rgb Pattern(int k, int x, int y)
+{
+    return {static_cast<std::uint8_t>(40 + 23 * x + 100 * k),
+            static_cast<std::uint8_t>(50 + 31 * y), static_cast<std::uint8_t>(60 + 7 * x + 11 * y)};
+}
+
+QRgb Qt(Rgb c)
+{
+    return qRgb(c.r, c.g, c.b);
+}
+
+class Thumbnailer : public ::testing::Test
+{
+protected:
+    std::string Animation(const std::string& name, int width, int height,
+                          const QnmWriter::PixelFunction& pixel = Pattern) const
+    {
+        return dir_.Write(name, QnmWriter::Encode(width, height, 2, pixel));
+    }
+    QImage Thumbnail(const std::string& input, int size) const
+    {
+        const std::string output = dir_.Path("thumb.png");
+        std::filesystem::remove(output);
+        EXPECT_EQ(RunThumbnailer({"-s", std::to_string(size), input, output}), 0);
+        return QImage(QString::fromStdString(output)).convertToFormat(QImage::Format_RGB32);
+    }
+
+    Fixtures::ScratchDir dir_;
+};
+
+TEST_F(Thumbnailer, ScalesFrameZeroWithExactPixels)
+{
+    struct Case
+    {
+        int width, height, size, factorUp, factorDown;
+    };
+    // Integer ratios, so every thumbnail pixel is a known frame pixel.
+    const Case cases[] = {
+        {4, 2, 8, 2, 1},  // enlarged, landscape
+        {2, 4, 8, 2, 1},  // enlarged, portrait
+        {5, 3, 5, 1, 1},  // same size
+        {12, 6, 4, 1, 3}, // reduced: each thumbnail pixel covers 3 x 3 equal frame pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " -s " +
+                     std::to_string(c.size));
+        // Reduced frames are drawn in blocks of factorDown, so the mean of a block is its colour.
+        const auto pixel = [&](int k, int x, int y) {
+            return Pattern(k, x / c.factorDown, y / c.factorDown);
+        };
+        const QImage image = Thumbnail(Animation("a.qnm", c.width, c.height, pixel), c.size);
+        ASSERT_EQ(image.size(),
+                  QSize(c.width * c.factorUp / c.factorDown, c.height * c.factorUp / c.factorDown));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int fx = x / c.factorUp, fy = y / c.factorUp;
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, Qt(Pattern(0, fx, fy)) & 0xFFFFFF)
+                    << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Thumbnailer, KeepsTheAspectWithTheLongestSideAtSizeAndNoBorder)
+{
+    struct Case
+    {
+        int width, height, size;
+        QSize want;
+    };
+    const Case cases[] = {
+        {7, 3, 10, {10, 4}}, // 4.29 rows: the scaler's rounding must not leave a black column
+        {3, 7, 10, {4, 10}}, {320, 240, 128, {128, 96}}, {1000, 1, 128, {128, 1}},
+        {1, 1, 5, {5, 5}},   {64, 48, 256, {256, 192}},
+    };
+    const auto bright = [](int, int, int) { return Rgb{200, 150, 100}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " -s " +
+                     std::to_string(c.size));
+        const QImage image = Thumbnail(Animation("b.qnm", c.width, c.height, bright), c.size);
+        ASSERT_EQ(image.size(), c.want);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ASSERT_EQ(image.pixel(x, y), qRgb(200, 150, 100)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
+{
+    const auto good = QnmWriter::Encode(4, 4, 2, Pattern);
+    const std::int64_t plane = 16;
+    auto cut = [&](std::size_t bytes) {
+        return std::vector<std::uint8_t>(good.begin(), good.begin() + bytes);
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case damaged[] = {
+        {"empty", {}},
+        {"magic only", cut(4)},
+        {"header cut short", cut(13)},
+        {"no pixel data", cut(20)},
+        {"cut inside frame 0's blue plane", cut(20 + 4 * plane + plane / 2)},
+        {"wrong magic",
+         [&] {
+             auto b = good;
+             b[3] = '2';
+             return b;
+         }()},
+        {"no frames", QnmWriter::Header(3, 3, 0)},
+        {"negative width", QnmWriter::Header(-2, 3, 1)},
+        {"too many frames", QnmWriter::Header(3, 3, 40000)},
+    };
+    const std::string output = dir_.Path("out.png");
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        const std::string input = dir_.Write("damaged.qnm", c.bytes);
+        EXPECT_EQ(RunThumbnailer({"-s", "64", input, output}), 1);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
+    EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path(""), output}), 1); // a directory
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const std::string input = dir_.Write("good.qnm", good);
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{},
+                                               {input, output},
+                                               {"-s", "0", input, output},
+                                               {"-s", "4097", input, output},
+                                               {"-s", "12px", input, output},
+                                               {"-s", "-5", input, output},
+                                               {"-s", "64", input}}) {
+        EXPECT_EQ(RunThumbnailer(bad), 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // A failed run leaves an earlier thumbnail as it was.
+    std::ofstream(output) << "earlier";
+    EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
+    std::ifstream earlier(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+}
+
+} // namespace

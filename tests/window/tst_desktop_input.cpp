@@ -1,0 +1,236 @@
+// Keyboard control and dropped files, on real widgets: keys act through the scroll bar whichever
+// control has the focus, except the rate box; held arrows leave no backlog; a dropped file loads
+// as the Load command would.
+#include "tests/support/Fixtures.h"
+#include "tests/support/ModalAnswerer.h"
+#include "window/Form1.h"
+
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using Fixtures::FlatColour;
+
+namespace {
+
+QRgb Centre(Form1& form)
+{
+    const QImage& image = form.Picture1->Image();
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+QRgb Colour(int k)
+{
+    return qRgb(FlatColour(k).r, FlatColour(k).g, FlatColour(k).b);
+}
+
+// Position, caption and picture all show frame k.
+bool Shows(Form1& form, int k)
+{
+    return form.HScroll1->Value() == k && form.windowTitle() == QString::number(k) &&
+           Centre(form) == Colour(k);
+}
+
+void SendRepeats(QWidget* target, Qt::Key key, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(target, &repeat);
+    }
+}
+
+// Drags `urls` onto the window and drops them; returns whether the window took the drop.
+bool Drop(Form1& form, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form.Picture1->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QCoreApplication::processEvents(); // the load runs once the drop has finished
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestDesktopInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keysStepThroughTheScrollBar_data();
+    void keysStepThroughTheScrollBar();
+    void spaceTogglesPlayingAndResumesFromTheFrameOnScreen();
+    void rateBoxKeepsItsKeys();
+    void heldArrowLeavesNoBacklog();
+    void droppedFileLoadsLikeTheLoadCommand();
+    void dropsThatAreNotLocalFilesAreRefused();
+
+private:
+    Fixtures::ScratchDir dir_;
+    Module1::ViewerState* state_ = nullptr;
+    Form1* form_ = nullptr;
+    ModalAnswerer* answerer_ = nullptr;
+};
+
+void TestDesktopInput::init()
+{
+    state_ = new Module1::ViewerState;
+    form_ = new Form1(*state_, dir_.WriteFlat("five.qnm", 8, 6, 5));
+    answerer_ = new ModalAnswerer; // a Space that reached the Load button would open its dialog
+    form_->Text1->setText("0.02"); // ticks 50 s apart: a test plays only when it ticks itself
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+}
+
+void TestDesktopInput::cleanup()
+{
+    QCOMPARE(answerer_->fileDialogsAnswered, 0);
+    delete answerer_;
+    delete form_;
+    delete state_;
+}
+
+void TestDesktopInput::keysStepThroughTheScrollBar_data()
+{
+    // Buttons take Space and the scroll bar takes the arrows for themselves, unless kept from it.
+    QTest::addColumn<int>("focus");
+    QTest::newRow("window") << 0;
+    QTest::newRow("Load button") << 1;
+    QTest::newRow("Play button") << 2;
+    QTest::newRow("scroll bar") << 3;
+}
+
+void TestDesktopInput::keysStepThroughTheScrollBar()
+{
+    QFETCH(int, focus);
+    Form1& form = *form_;
+    QWidget* const targets[] = {&form, form.Command1, form.Command2, form.HScroll1};
+    QWidget* const target = targets[focus];
+    target->setFocus();
+    QVERIFY(Shows(form, 0));
+
+    QTest::keyClick(target, Qt::Key_Left); // nothing before the first frame
+    QVERIFY(Shows(form, 0));
+    form.Command2->click();
+    QTest::keyClick(target, Qt::Key_Right); // steps, and stops playing
+    QVERIFY(Shows(form, 1));
+    QVERIFY(!form.Timer1->Enabled());
+    QTest::keyClick(target, Qt::Key_Right);
+    QVERIFY(Shows(form, 2));
+    form.Command2->click();
+    QTest::keyClick(target, Qt::Key_Left);
+    QVERIFY(Shows(form, 1));
+    QVERIFY(!form.Timer1->Enabled());
+
+    QTest::keyClick(target, Qt::Key_End);
+    QVERIFY(Shows(form, 4));
+    QTest::keyClick(target, Qt::Key_Right); // nothing after the last frame
+    QVERIFY(Shows(form, 4));
+    QTest::keyClick(target, Qt::Key_Home);
+    QVERIFY(Shows(form, 0));
+}
+
+void TestDesktopInput::spaceTogglesPlayingAndResumesFromTheFrameOnScreen()
+{
+    Form1& form = *form_;
+    form.Command1->setFocus(); // Space would click a focused button
+    QTest::keyClick(form.Command1, Qt::Key_End);
+    QTest::keyClick(form.Command1, Qt::Key_Left);
+    QVERIFY(Shows(form, 3));
+
+    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QVERIFY(form.Timer1->Enabled());
+    QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+    QVERIFY(Shows(form, 4));
+    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QVERIFY(!form.Timer1->Enabled());
+    QVERIFY(Shows(form, 4));
+    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+    QVERIFY(Shows(form, 0)); // and loops as playing always does
+}
+
+void TestDesktopInput::rateBoxKeepsItsKeys()
+{
+    Form1& form = *form_;
+    form.Text1->setFocus();
+    QTest::keyClick(form.Text1, Qt::Key_End);
+    QTest::keyClick(form.Text1, Qt::Key_Space);
+    QTest::keyClicks(form.Text1, "5");
+    QTest::keyClick(form.Text1, Qt::Key_Home);
+    QTest::keyClick(form.Text1, Qt::Key_Right);
+    QTest::keyClick(form.Text1, Qt::Key_Left);
+    QCOMPARE(form.Text1->text(), QString("0.02 5"));
+    QCOMPARE(form.Text1->cursorPosition(), 0);
+    QVERIFY(!form.Timer1->Enabled());
+    QVERIFY(Shows(form, 0));
+}
+
+void TestDesktopInput::heldArrowLeavesNoBacklog()
+{
+    Form1& form = *form_;
+    form.HScroll1->setFocus();
+    // Repeats that pile up while a frame draws are one step, taken when the loop comes round.
+    SendRepeats(form.HScroll1, Qt::Key_Right, 10);
+    QVERIFY(Shows(form, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(Shows(form, 1));
+    SendRepeats(form.HScroll1, Qt::Key_Right, 10);
+    QCoreApplication::processEvents();
+    QVERIFY(Shows(form, 2));
+    // Released: nothing more happens.
+    QTest::keyRelease(form.HScroll1, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    QVERIFY(Shows(form, 2));
+    // Space and Home do not repeat.
+    QTest::keyClick(form.HScroll1, Qt::Key_Space);
+    SendRepeats(form.HScroll1, Qt::Key_Space, 3);
+    QCoreApplication::processEvents();
+    QVERIFY(form.Timer1->Enabled());
+}
+
+void TestDesktopInput::droppedFileLoadsLikeTheLoadCommand()
+{
+    Form1& form = *form_;
+    QTest::keyClick(&form, Qt::Key_End);
+    form.Command2->click();
+    const std::string other = dir_.WriteFlat("other film.qnm", 3, 9, 3);
+
+    QVERIFY(Drop(form, {QUrl::fromLocalFile(QString::fromStdString(other))}));
+    QCOMPARE(state_->FrameCount, 3);
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+    QVERIFY(Shows(form, 0));
+    QVERIFY(form.Timer1->Enabled()); // loading leaves playing as it was
+
+    // A file that cannot be opened is dropped silently, leaving the animation as it was.
+    QVERIFY(Drop(form, {QUrl::fromLocalFile(QString::fromStdString(dir_.Path("gone.qnm")))}));
+    QCOMPARE(state_->FrameCount, 3);
+    QVERIFY(Shows(form, 0));
+    QVERIFY(answerer_->messages.isEmpty());
+
+    // A file that is not an animation gets the same message as through Load.
+    const std::string text = dir_.Write("notes.qnm", {'h', 'e', 'l', 'l', 'o'});
+    QVERIFY(Drop(form, {QUrl("https://example.org/x.qnm"),
+                        QUrl::fromLocalFile(QString::fromStdString(text))}));
+    QCOMPARE(answerer_->messages, QStringList{"not a Quenmoor animation"});
+}
+
+void TestDesktopInput::dropsThatAreNotLocalFilesAreRefused()
+{
+    Form1& form = *form_;
+    QVERIFY(!Drop(form, {QUrl("https://example.org/film.qnm")}));
+    QVERIFY(!Drop(form, {}));
+    QCOMPARE(state_->FrameCount, 5);
+    QVERIFY(Shows(form, 0));
+}
+
+QTEST_MAIN(TestDesktopInput)
+#include "tst_desktop_input.moc"
