@@ -34,6 +34,9 @@ QString LocalFile(const QMimeData* data)
 DesktopInput::DesktopInput(QWidget* window, QWidget* rateBox) : QObject(window), rateBox_(rateBox)
 {
     window->setAcceptDrops(true);
+    // A click on the picture, which takes no focus itself, gives it to the window: a way out of
+    // the rate box for the keys.
+    window->setFocusPolicy(Qt::ClickFocus);
     // A file dropped on the rate box loads like one dropped anywhere else, rather than typing
     // its URL into the rate.
     rateBox->setAcceptDrops(false);

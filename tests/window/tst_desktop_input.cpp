@@ -172,6 +172,14 @@ void TestDesktopInput::rateBoxKeepsItsKeys()
     QCOMPARE(form.Text1->cursorPosition(), 0);
     QVERIFY(!form.Timer1->Enabled());
     QVERIFY(Shows(form, 0));
+
+    // A click on the picture takes the focus from the rate box, and the keys work again.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.Picture1, Qt::LeftButton);
+    QVERIFY(!form.Text1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(Shows(form, 1));
 }
 
 void TestDesktopInput::heldArrowLeavesNoBacklog()
