@@ -128,13 +128,28 @@ std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
     return d;
 }
 
+// The horizontal weights laid out for the pairwise pass: per pair of outputs and tap, the first
+// output's weight four times, then the second's (0 past the last output).
+std::vector<std::uint32_t> PairWeights(const Axis& xs)
+{
+    const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
+    std::vector<std::uint32_t> out((n + 1) / 2 * taps * 8, 0);
+    for (std::size_t o = 0; o < n; ++o) {
+        for (std::size_t t = 0; t < taps; ++t) {
+            const std::size_t at = (o / 2 * taps + t) * 8 + (o % 2) * 4;
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, xs.weights[o * taps + t]);
+        }
+    }
+    return out;
+}
+
 struct Plan
 {
     std::int32_t srcWidth = 0, srcHeight = 0, width = 0, height = 0;
     Axis xs, ys;
     std::vector<std::uint8_t> sameRowAsAbove;
     std::optional<Fast::Divider> divider;
-    std::vector<std::uint32_t> sourceRow, outputRow;
+    std::vector<std::uint32_t> pairWeights, sourceRow, outputRow;
 
     Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
         : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
@@ -148,7 +163,8 @@ struct Plan
         // The padding past the last source pixel stays zero: the horizontal pass reads `taps`
         // pixels from every output's first one.
         sourceRow.assign((static_cast<std::size_t>(sw) + static_cast<std::size_t>(xs.taps)) * 4, 0);
-        outputRow.assign(static_cast<std::size_t>(w) * 4, 0);
+        outputRow.assign((static_cast<std::size_t>(w) + 1) * 4, 0);
+        pairWeights = PairWeights(xs);
     }
 
     bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
@@ -248,6 +264,8 @@ int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const
                         plan.ys.View(),
                         plan.sameRowAsAbove.data(),
                         *plan.divider,
+                        plan.pairWeights.data(),
+                        255 * plan.ys.total,
                         plan.sourceRow.data(),
                         plan.outputRow.data()};
     KernelFor(isa)(job);

@@ -44,8 +44,10 @@ struct Job
     AxisView xs, ys;
     const std::uint8_t* sameRowAsAbove; // per output row: its vertical weights equal the row above
     Divider divider;
-    std::uint32_t* sourceRow; // (srcWidth + xs.taps) x 4 sums: one source row, B G R 0 interleaved
-    std::uint32_t* outputRow; // width x 4 sums
+    const std::uint32_t* pairWeights; // xs.weights for output pairs, each broadcast to 4 lanes
+    std::uint32_t alphaSum;           // 255 x the vertical total: the fourth lane of sourceRow
+    std::uint32_t* sourceRow; // (srcWidth + xs.taps) x 4 sums: one source row, B G R A interleaved
+    std::uint32_t* outputRow; // (width rounded up to even) x 4 sums
 };
 
 // Scales job.red/green/blue into job.frame. One definition per instruction set.
