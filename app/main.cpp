@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     // Ties the window to the installed .desktop entry (icon and name in docks and task bars).
     QGuiApplication::setDesktopFileName(QNM_APP_ID);
-    QApplication::setWindowIcon(QIcon::fromTheme(QNM_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QNM_APP_ID, QIcon(":/icon.png")));
     Module1::ViewerState state;
     std::unique_ptr<Form1> form;
     Module1::Main(state, [&] {
