@@ -128,19 +128,51 @@ std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
     return d;
 }
 
-// The horizontal weights laid out for the pairwise pass: per pair of outputs and tap, the first
-// output's weight four times, then the second's (0 past the last output).
-std::vector<std::uint32_t> PairWeights(const Axis& xs)
+// An exact round-half-up division for 16-bit lanes: floor(floor(n * mul / 2^16) / 2^shift) =
+// floor(n / denom) under the same condition as above, with 2^(16 + shift) in place of 2^shift.
+std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
 {
-    const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
-    std::vector<std::uint32_t> out((n + 1) / 2 * taps * 8, 0);
-    for (std::size_t o = 0; o < n; ++o) {
-        for (std::size_t t = 0; t < taps; ++t) {
-            const std::size_t at = (o / 2 * taps + t) * 8 + (o % 2) * 4;
-            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 4, xs.weights[o * taps + t]);
+    const std::uint64_t maxN = 255 * denom + denom / 2;
+    if (maxN > 0xFFFF) {
+        return std::nullopt;
+    }
+    for (std::uint32_t shift = 0; shift < 16; ++shift) {
+        const std::uint64_t pow = std::uint64_t{1} << (16 + shift);
+        const std::uint64_t mul = (pow + denom - 1) / denom;
+        if (mul <= 0xFFFF && maxN * (mul * denom - pow) < pow) {
+            return Fast::Divider{static_cast<std::uint32_t>(denom),
+                                 static_cast<std::uint32_t>(denom / 2),
+                                 static_cast<std::uint32_t>(mul), shift, false};
         }
     }
-    return out;
+    return std::nullopt;
+}
+
+// The horizontal weights laid out for the grouped pass (see Fast::Job): per group of outputs and
+// tap, each output's weight four times (0 past the last output).
+template <typename L> std::vector<std::uint32_t> GroupWeights(const Axis& xs, std::size_t group)
+{
+    const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
+    const std::size_t groups = (n + group - 1) / group;
+    std::vector<std::uint32_t> storage((groups * taps * group * 4 * sizeof(L) + 3) / 4, 0);
+    auto* lanes = reinterpret_cast<L*>(storage.data());
+    for (std::size_t o = 0; o < n; ++o) {
+        for (std::size_t t = 0; t < taps; ++t) {
+            const std::size_t at = ((o / group * taps + t) * group + o % group) * 4;
+            std::fill_n(lanes + at, 4, static_cast<L>(xs.weights[o * taps + t]));
+        }
+    }
+    return storage;
+}
+
+std::vector<std::int32_t> GroupFirst(const Axis& xs, std::size_t group)
+{
+    const auto n = xs.first.size();
+    std::vector<std::int32_t> at((n + group - 1) / group * group);
+    for (std::size_t o = 0; o < at.size(); ++o) {
+        at[o] = 4 * xs.first[std::min(o, n - 1)];
+    }
+    return at;
 }
 
 struct Plan
@@ -149,22 +181,32 @@ struct Plan
     Axis xs, ys;
     std::vector<std::uint8_t> sameRowAsAbove;
     std::optional<Fast::Divider> divider;
-    std::vector<std::uint32_t> pairWeights, sourceRow, outputRow;
+    bool sixteenBit = false;
+    std::vector<std::int32_t> groupFirst;
+    std::vector<std::uint32_t> groupWeights, sourceRow, outputRow;
 
     Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
         : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
           ys(BuildAxis(sh, h))
     {
-        divider = MakeDivider(std::uint64_t{xs.total} * ys.total);
+        const std::uint64_t denom = std::uint64_t{xs.total} * ys.total;
+        divider = MakeDivider(denom);
+        if (const auto narrow = MakeDivider16(denom)) {
+            divider = narrow;
+            sixteenBit = true;
+        }
         sameRowAsAbove.resize(static_cast<std::size_t>(h));
         for (std::size_t o = 0; o < sameRowAsAbove.size(); ++o) {
             sameRowAsAbove[o] = SameAsAbove(ys, o) ? 1 : 0;
         }
-        // The padding past the last source pixel stays zero: the horizontal pass reads `taps`
-        // pixels from every output's first one.
+        const std::size_t group = sixteenBit ? 4 : 2;
+        groupFirst = GroupFirst(xs, group);
+        groupWeights = sixteenBit ? GroupWeights<std::uint16_t>(xs, group)
+                                  : GroupWeights<std::uint32_t>(xs, group);
+        // 32-bit lanes are the larger case. The padding past the last source pixel stays zero:
+        // the horizontal pass reads `taps` pixels from every output's first one.
         sourceRow.assign((static_cast<std::size_t>(sw) + static_cast<std::size_t>(xs.taps)) * 4, 0);
-        outputRow.assign((static_cast<std::size_t>(w) + 1) * 4, 0);
-        pairWeights = PairWeights(xs);
+        outputRow.assign(groupFirst.size() * 4, 0);
     }
 
     bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
@@ -263,9 +305,11 @@ int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const
                         plan.xs.View(),
                         plan.ys.View(),
                         plan.sameRowAsAbove.data(),
+                        plan.sixteenBit,
                         *plan.divider,
-                        plan.pairWeights.data(),
                         255 * plan.ys.total,
+                        plan.groupFirst.data(),
+                        plan.groupWeights.data(),
                         plan.sourceRow.data(),
                         plan.outputRow.data()};
     KernelFor(isa)(job);

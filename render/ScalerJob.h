@@ -21,8 +21,9 @@ struct AxisView
 };
 
 // Round-half-up division of the sums by their total weight, exact for every sum the filter can
-// produce. Narrow: ((n + half) * mul) >> shift in 32 bits. Wide: a 32x32 -> 64-bit high product
-// that is at most one too small, then one correction step.
+// produce. 32-bit lanes: ((n + half) * mul) >> shift, or when `wide`, a 32 x 32 -> 64-bit high
+// product that is at most one too small and one correction step. 16-bit lanes: the high half of
+// (n + half) * mul, then >> shift.
 struct Divider
 {
     std::uint32_t denom;
@@ -43,11 +44,16 @@ struct Job
     std::int32_t width, height; // the frame's size inside the target
     AxisView xs, ys;
     const std::uint8_t* sameRowAsAbove; // per output row: its vertical weights equal the row above
-    Divider divider;
-    const std::uint32_t* pairWeights; // xs.weights for output pairs, each broadcast to 4 lanes
-    std::uint32_t alphaSum;           // 255 x the vertical total: the fourth lane of sourceRow
-    std::uint32_t* sourceRow; // (srcWidth + xs.taps) x 4 sums: one source row, B G R A interleaved
-    std::uint32_t* outputRow; // (width rounded up to even) x 4 sums
+    bool sixteenBit;                    // every sum fits 16 bits: the rows have 16-bit lanes
+    Divider divider;                    // for the rows' lane width
+    std::uint32_t alphaSum;             // 255 x the vertical total: the fourth lane of sourceRow
+    // The horizontal pass takes output pixels in groups of 2 (32-bit lanes) or 4 (16-bit lanes):
+    // per output, rounded up to whole groups, its first source lane (4 x first) ...
+    const std::int32_t* groupFirst;
+    // ... and per group and tap, each output's weight four times, in the rows' lane width.
+    const void* groupWeights;
+    void* sourceRow; // (srcWidth + xs.taps) x 4 lanes: one source row, B G R A interleaved
+    void* outputRow; // (width rounded up to a group) x 4 lanes
 };
 
 // Scales job.red/green/blue into job.frame. One definition per instruction set.
