@@ -4,6 +4,7 @@
 #include "thumbnailer/FirstFrame.h"
 #include "thumbnailer/Thumbnail.h"
 
+#include <QFile>
 #include <charconv>
 #include <cstdio>
 #include <new>
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     const char* input = argv[3];
     try {
         const FirstFrame::Frame frame = FirstFrame::Read(input);
-        if (!Thumbnail::WritePng(Thumbnail::Scale(frame, *size), QString::fromLocal8Bit(argv[4]))) {
+        if (!Thumbnail::WritePng(Thumbnail::Scale(frame, *size), QFile::decodeName(argv[4]))) {
             return Fail(std::string(argv[4]) + ": the PNG could not be written");
         }
     } catch (const FirstFrame::Unusable& e) {
