@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace FirstFrame {
 namespace {
@@ -31,6 +32,12 @@ std::optional<std::string> HeaderProblem(const Module1::AnimationFile& file,
     }
     if (header.FrameCount < 1) {
         return "the animation has no frames";
+    }
+    // A sparse file can be as long as its header claims without holding a byte; a thumbnail is
+    // not worth gigabytes of memory.
+    if (*QnmFormat::PlaneSize(header.MaxX, header.MaxY) > kMaxPixels) {
+        return "frames of " + std::to_string(header.MaxX + std::int64_t{1}) + " x " +
+               std::to_string(header.MaxY + std::int64_t{1}) + " are too large for a thumbnail";
     }
     return std::nullopt;
 }

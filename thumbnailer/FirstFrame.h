@@ -17,6 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest frame a thumbnail is made of: 16384 x 16384 pixels, three planes of 256 MiB.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
 struct Frame
 {
     std::int32_t width = 0;

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <charconv>
 #include <cstdio>
-#include <new>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +50,8 @@ int main(int argc, char** argv)
         }
     } catch (const FirstFrame::Unusable& e) {
         return Fail(e.what());
-    } catch (const std::bad_alloc&) {
-        return Fail(std::string(input) + ": out of memory");
+    } catch (const std::exception& e) { // std::bad_alloc, mostly
+        return Fail(std::string(input) + ": " + e.what());
     }
     return 0;
 }

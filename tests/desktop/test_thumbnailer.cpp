@@ -158,6 +158,10 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
         EXPECT_EQ(RunThumbnailer({"-s", "64", input, output}), 1);
         EXPECT_FALSE(std::filesystem::exists(output));
     }
+    // A header whose frames are huge, in a sparse file long enough to pass the length check.
+    const std::string sparse = dir_.Write("sparse.qnm", QnmWriter::Header(65535, 65535, 1));
+    std::filesystem::resize_file(sparse, 20 + 3 * (std::uintmax_t{1} << 32));
+    EXPECT_EQ(RunThumbnailer({"-s", "64", sparse, output}), 1);
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path(""), output}), 1); // a directory
     EXPECT_FALSE(std::filesystem::exists(output));
