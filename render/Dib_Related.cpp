@@ -2,7 +2,6 @@
 
 #include "render/Scaler.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -31,9 +30,21 @@ BitmapInfoHeader TopDown32(std::int32_t width, std::int32_t height)
     return info;
 }
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
+// The pixel buffer, kept from frame to frame (per thread) and grown when the picture grows. A
+// fresh zeroed buffer per frame cost a full clear, or a page fault per 4 KiB, at every frame,
+// for nothing: the scaler writes every pixel. Throws std::bad_alloc when it cannot grow.
+std::uint32_t* PixelBuffer(std::size_t pixels)
+{
+    thread_local std::unique_ptr<std::uint32_t[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (pixels > capacity) {
+        buffer.reset();
+        capacity = 0;
+        buffer = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+        capacity = pixels;
+    }
+    return buffer.get();
+}
 
 } // namespace
 
@@ -57,15 +68,10 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     }
     const BitmapInfoHeader info = TopDown32(width, height);
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // calloc: large zeroed blocks come straight from fresh pages, without a separate clear.
-    std::unique_ptr<std::uint32_t, FreeDeleter> target(
-        static_cast<std::uint32_t*>(std::calloc(pixels, sizeof(std::uint32_t))));
-    if (!target) {
-        throw std::bad_alloc();
-    }
-    t_scale_to_dib(red.data(), green.data(), blue.data(), target.get(), srcWidth, srcHeight,
+    std::uint32_t* target = PixelBuffer(pixels);
+    t_scale_to_dib(red.data(), green.data(), blue.data(), target, srcWidth, srcHeight,
                    picture.ScaleWidth(), picture.ScaleHeight(), info.biWidth);
-    picture.hdc().SetDIBitsToDevice(0, 0, width, height, target.get(), info);
+    picture.hdc().SetDIBitsToDevice(0, 0, width, height, target, info);
 }
 
 } // namespace Dib_Related
