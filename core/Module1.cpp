@@ -3,7 +3,9 @@
 #include "core/QnmFormat.h"
 
 #include <array>
+#include <new>
 #include <ostream>
+#include <unistd.h>
 
 namespace Module1 {
 namespace {
@@ -32,6 +34,42 @@ std::optional<std::string> ReadHeader(const AnimationFile& file, const std::stri
         return "damaged Quenmoor animation: the header is incomplete";
     }
     return QnmFormat::CheckHeader(header, file.Size());
+}
+
+// Whether three planes of `planeSize` bytes fit in this computer's memory. A header may claim
+// frames of up to 2^62 bytes, and a sparse file can be that long; such a load is refused before
+// anything is allocated rather than left to fail (or to succeed and exhaust memory) half way.
+bool PlanesFitInMemory(std::int64_t planeSize)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return true; // unknown: let the allocation decide
+    }
+    return planeSize <= std::int64_t{pages} / 3 * std::int64_t{pageSize};
+}
+
+// Makes the zero-filled planes of the animation `header` describes, or tells why they cannot be
+// had. No frame of an empty animation is ever drawn, so it needs no planes.
+std::optional<std::string> MakePlanes(const QnmFormat::Header& header, Plane& red, Plane& green,
+                                      Plane& blue)
+{
+    const std::int64_t size =
+        header.FrameCount > 0 ? *QnmFormat::PlaneSize(header.MaxX, header.MaxY) : 0;
+    const std::string tooLarge =
+        "cannot show this animation: its frames of " + std::to_string(header.MaxX + 1) + " x " +
+        std::to_string(header.MaxY + 1) + " pixels are too large for this computer's memory";
+    if (!PlanesFitInMemory(size)) {
+        return tooLarge;
+    }
+    try {
+        red.assign(static_cast<std::size_t>(size), 0);
+        green.assign(static_cast<std::size_t>(size), 0);
+        blue.assign(static_cast<std::size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return tooLarge;
+    }
+    return std::nullopt;
 }
 
 void ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_t k, Plane& plane)
@@ -64,28 +102,30 @@ void Form_Load(ViewerState& state, Toolkit::MainWindow& window, const std::strin
     }
 }
 
-std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
-                           const std::string& path)
+std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, const std::string& path)
 {
-    // Open the new file first, so a file that cannot be opened leaves the current one playing.
+    // Open the new file and read its header first, so a file that cannot be opened or read leaves
+    // the current one playing.
     AnimationFile file = AnimationFile::Open(path);
+    QnmFormat::Header header;
+    std::optional<std::string> rejection = ReadHeader(file, path, header);
     state.FileNumber.Close();
 
-    QnmFormat::Header header;
-    if (const auto rejection = ReadHeader(file, path, header)) {
+    Plane red, green, blue;
+    if (!rejection) {
+        rejection = MakePlanes(header, red, green, blue);
+    }
+    if (rejection) {
         window.MsgBox(*rejection);
         return -1;
     }
+    // Nothing below can fail, so the state switches to the new animation as a whole.
     state.MaxX = header.MaxX;
     state.MaxY = header.MaxY;
     state.FrameCount = header.FrameCount;
-    // No frame of an empty animation is ever drawn, so it needs no planes.
-    const auto planeSize =
-        header.FrameCount > 0 ? static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY))
-                              : 0;
-    state.RedPlane.assign(planeSize, 0);
-    state.GreenPlane.assign(planeSize, 0);
-    state.BluePlane.assign(planeSize, 0);
+    state.RedPlane = std::move(red);
+    state.GreenPlane = std::move(green);
+    state.BluePlane = std::move(blue);
     state.FileNumber = std::move(file);
 
     window.FrameScrollBar().SetValue(0); // may show frame 0 at once, through the change handler

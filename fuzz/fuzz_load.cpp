@@ -1,0 +1,174 @@
+// libFuzzer target: every input is written out as an animation file and goes through the real
+// start-up load, frame display and reload paths with a window that has a real pixel surface.
+//
+// The second header word is ignored by the viewer, so the target reads it to choose the picture
+// sizes, whether another animation was on screen before, and whether the file shrinks under the
+// viewer; the file the viewer sees is the input, byte for byte.
+#include "core/Module1.h"
+#include "fuzz/FakeWindow.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+struct Size
+{
+    int width, height;
+};
+// From one pixel up to 640 x 480, most of them not dividing any frame size evenly. The load draws
+// into one of these; the later frames go into the small ones, so that no input pays for more than
+// one large scale and the fuzzer keeps its pace.
+constexpr Size kSizes[] = {{1, 1},     {2, 3},     {7, 5},   {64, 48},
+                           {317, 225}, {640, 480}, {639, 1}, {1, 479}};
+constexpr Size kSmallSizes[] = {{1, 1},   {3, 2},   {5, 7},   {33, 17},
+                                {48, 64}, {160, 1}, {1, 120}, {13, 11}};
+
+void Check(bool ok)
+{
+    if (!ok) {
+        std::abort();
+    }
+}
+
+class NullBuffer : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return c; }
+};
+
+std::string ScratchPath(const char* name)
+{
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/qnm-fuzz-" + std::to_string(getpid()) + "-" + name;
+}
+
+void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Check(fd >= 0);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        Check(put > 0);
+        done += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+}
+
+// A good 3 x 2 animation of 4 frames, to be on screen before the input is loaded.
+const std::string& PreviousAnimation()
+{
+    static const std::string path = [] {
+        std::uint8_t bytes[20 + 3 * 4 * 6] = {'Q', 'N', 'M', '1', 0, 0, 0, 0, 2, 0,
+                                              0,   0,   1,   0,   0, 0, 4, 0, 0, 0};
+        for (std::size_t i = 20; i < sizeof bytes; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i * 37);
+        }
+        const std::string p = ScratchPath("previous.qnm");
+        WriteAll(p, bytes, sizeof bytes);
+        return p;
+    }();
+    return path;
+}
+
+std::uint32_t SecondWord(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4 && 4 + i < size; ++i) {
+        word |= static_cast<std::uint32_t>(data[4 + i]) << (8 * i);
+    }
+    return word;
+}
+
+bool AllOpaque(const FuzzWindow::Picture& picture, bool blackOnly)
+{
+    for (const std::uint32_t p : picture.Pixels()) {
+        if ((p >> 24) != 0xFF || (blackOnly && p != 0xFF000000u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Shows frame k and checks what must hold whatever the file held.
+void Show(Module1::ViewerState& state, FuzzWindow::Window& window, std::int32_t k,
+          bool expectBlack = false)
+{
+    const int before = window.picture.refreshes;
+    try {
+        Module1::ShowFrame(state, window, k);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const bool drawn = window.picture.refreshes != before;
+    Check(drawn == (state.LoadState == 0 && k >= 0 && k < state.FrameCount));
+    if (drawn) {
+        Check(window.caption == std::to_string(k));
+        Check(AllOpaque(window.picture, expectBlack));
+    }
+}
+
+void Run(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = ScratchPath("input.qnm");
+    WriteAll(path, data, size);
+    const std::uint32_t knobs = SecondWord(data, size);
+
+    NullBuffer nothing;
+    std::ostream errors(&nothing);
+    Module1::ViewerState state;
+    FuzzWindow::Window window(state);
+    Module1::Main(state, [] {});
+    window.picture.Resize(kSizes[knobs & 7].width, kSizes[knobs & 7].height);
+
+    const bool hadPrevious = (knobs & 0x40) != 0;
+    if (hadPrevious) {
+        Module1::Form_Load(state, window, PreviousAnimation(), errors);
+        Check(state.LoadState == 0 && window.messages.empty());
+        Show(state, window, 3);
+    }
+    const auto previous = std::make_tuple(state.MaxX, state.MaxY, state.FrameCount);
+    const auto previousMax = window.scrollBar.Max();
+
+    Module1::Form_Load(state, window, path, errors);
+    if (state.LoadState == 0) {
+        Check(window.messages.empty());
+        Check(window.scrollBar.Max() == state.FrameCount - 1);
+        Check(static_cast<std::int64_t>(state.RedPlane.size()) ==
+              (state.FrameCount > 0 ? std::int64_t{state.MaxX + 1} * (state.MaxY + 1) : 0));
+    } else {
+        // Refused with a message; what was on screen before keeps its sizes and range.
+        Check(window.messages.size() == 1);
+        Check(std::make_tuple(state.MaxX, state.MaxY, state.FrameCount) == previous);
+        Check(window.scrollBar.Max() == previousMax);
+        Check(!state.FileNumber.IsOpen());
+    }
+
+    const Size second = kSmallSizes[(knobs >> 3) & 7];
+    window.picture.Resize(second.width, second.height);
+    Show(state, window, 0);
+    Show(state, window, state.FrameCount - 1);
+    Show(state, window, state.FrameCount);
+    Show(state, window, -1);
+
+    if ((knobs & 0x80) != 0 && state.LoadState == 0) {
+        // The file shrinks to its header while it plays: every frame now reads as black.
+        Check(::truncate(path.c_str(), 20) == 0);
+        Show(state, window, state.FrameCount - 1, true);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Run(data, size);
+    return 0;
+}

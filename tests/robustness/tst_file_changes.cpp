@@ -1,0 +1,153 @@
+// The open animation file changing under the viewer while it plays: cut short, emptied, replaced
+// by another file, overwritten in place. The viewer reads with pread (no mapping, so no SIGBUS),
+// keeps the sizes of the header it loaded, and shows what lies past the new end as black, with no
+// message and nothing on stderr however many ticks pass.
+#include "render/Scaler.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ModalAnswerer.h"
+#include "window/Form1.h"
+
+#include <QTest>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+using Fixtures::FlatColour;
+
+namespace {
+
+constexpr int kWidth = 8, kHeight = 6, kFrames = 10;
+constexpr int kPlane = kWidth * kHeight;
+
+QRgb Centre(Form1& form)
+{
+    const QImage& image = form.Picture1->Image();
+    const auto fit = Scaler::FitInside(kWidth, kHeight, image.width(), image.height());
+    return image.pixel(fit.x + fit.width / 2, fit.y + fit.height / 2) | 0xFF000000u;
+}
+
+QRgb Opaque(Fixtures::Rgb c)
+{
+    return qRgb(c.r, c.g, c.b);
+}
+
+void Tick(Form1& form)
+{
+    QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+}
+
+// A playing viewer with stderr and message boxes watched for the whole test.
+struct Playing
+{
+    explicit Playing(const std::string& path) : form(state, path)
+    {
+        old = std::cerr.rdbuf(errors.rdbuf());
+        form.Text1->setText("500"); // real ticks every 2 ms run between the test's own steps
+        form.Command2->click();
+    }
+    ~Playing() { std::cerr.rdbuf(old); }
+    // Lets the real timer play on for a while, then checks nothing was reported.
+    void PlayOn()
+    {
+        QTest::qWait(100);
+        QVERIFY(answerer.messages.isEmpty());
+        QCOMPARE(errors.str(), std::string());
+        QCOMPARE(state.LoadState, 0);
+        QVERIFY(form.Timer1->Enabled());
+    }
+
+    ModalAnswerer answerer;
+    std::ostringstream errors;
+    std::streambuf* old = nullptr;
+    Module1::ViewerState state;
+    Form1 form;
+};
+
+} // namespace
+
+class TestFileChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cutShortWhilePlaying();
+    void emptiedWhilePlaying();
+    void replacedByRenameKeepsPlayingTheOpenFile();
+    void overwrittenInPlaceKeepsTheLoadedSizes();
+
+private:
+    std::string Animation(const std::string& name)
+    {
+        return dir_.WriteFlat(name, kWidth, kHeight, kFrames);
+    }
+    Fixtures::ScratchDir dir_;
+};
+
+void TestFileChanges::cutShortWhilePlaying()
+{
+    const std::string path = Animation("cut.qnm");
+    Playing viewer(path);
+    viewer.PlayOn();
+    // Keep the red planes of frames 0 to 3; every green and blue plane is gone.
+    QCOMPARE(::truncate(path.c_str(), 20 + 4 * kPlane), 0);
+    viewer.PlayOn();
+    viewer.form.Command3->click();
+    for (int k = 0; k < kFrames; ++k) {
+        viewer.form.HScroll1->SetValue(std::int16_t(k));
+        Tick(viewer.form); // a tick draws the next frame again, straight from the file
+        const int shown = viewer.form.HScroll1->Value();
+        QCOMPARE(viewer.form.windowTitle(), QString::number(shown));
+        QCOMPARE(Centre(viewer.form), shown < 4 ? qRgb(FlatColour(shown).r, 0, 0) : qRgb(0, 0, 0));
+    }
+}
+
+void TestFileChanges::emptiedWhilePlaying()
+{
+    const std::string path = Animation("emptied.qnm");
+    Playing viewer(path);
+    viewer.PlayOn();
+    QCOMPARE(::truncate(path.c_str(), 0), 0);
+    viewer.PlayOn();
+    Tick(viewer.form);
+    QCOMPARE(Centre(viewer.form), qRgb(0, 0, 0));
+    QCOMPARE(viewer.state.FrameCount, kFrames);
+}
+
+void TestFileChanges::replacedByRenameKeepsPlayingTheOpenFile()
+{
+    const std::string path = Animation("renamed.qnm");
+    Playing viewer(path);
+    viewer.PlayOn();
+    // What a download manager or an editor saving the file does: a new file takes the name.
+    const std::string other = dir_.Write("other.qnm", QnmWriter::Encode(2, 2, 3, [](int, int, int) {
+                                             return Fixtures::Rgb{1, 2, 3};
+                                         }));
+    QCOMPARE(std::rename(other.c_str(), path.c_str()), 0);
+    viewer.PlayOn();
+    viewer.form.Command3->click();
+    viewer.form.HScroll1->SetValue(7);
+    QCOMPARE(Centre(viewer.form), Opaque(FlatColour(7)));
+}
+
+void TestFileChanges::overwrittenInPlaceKeepsTheLoadedSizes()
+{
+    const std::string path = Animation("overwritten.qnm");
+    Playing viewer(path);
+    viewer.PlayOn();
+    // A shorter animation of another size written over the same file: the viewer goes on with
+    // the header it loaded and reads whatever bytes now sit at its offsets.
+    const auto smaller = QnmWriter::Encode(3, 3, 2, [](int, int, int) {
+        return Fixtures::Rgb{9, 9, 9};
+    });
+    QVERIFY(QnmWriter::WriteFile(path, smaller));
+    viewer.PlayOn();
+    QCOMPARE(viewer.state.MaxX, kWidth - 1);
+    QCOMPARE(viewer.state.RedPlane.size(), std::size_t(kPlane));
+    viewer.form.Command3->click();
+    viewer.form.HScroll1->SetValue(kFrames - 1); // its planes lie past the new end
+    QCOMPARE(Centre(viewer.form), qRgb(0, 0, 0));
+}
+
+QTEST_MAIN(TestFileChanges)
+#include "tst_file_changes.moc"
