@@ -106,6 +106,7 @@ void TestLoading::wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing()
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("good.qnm", 4, 4, 3));
     form.HScroll1->SetValue(2);
+    form.Text1->setText("0.1"); // no real tick while the message box is open
     form.Timer1->SetEnabled(true);
     QCOMPARE(form.windowTitle(), QString("2"));
 
@@ -143,6 +144,7 @@ void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying()
     QFETCH(QString, path);
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("playing.qnm", 4, 4, 3));
+    form.Text1->setText("0.1");
     form.Command2->click();
     form.HScroll1->SetValue(1);
     const auto planeBefore = state.RedPlane;

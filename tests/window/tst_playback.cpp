@@ -23,6 +23,14 @@ QRgb Colour(int k)
     return qRgb(FlatColour(k).r, FlatColour(k).g, FlatColour(k).b);
 }
 
+// Play with a ten-second interval, so that only the test's own ticks move the frames even when
+// a dialog's event loop runs.
+void PlayWithManualTicks(Form1& form)
+{
+    form.Text1->setText("0.1");
+    form.Command2->click();
+}
+
 void Tick(Form1& form)
 {
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
@@ -67,7 +75,7 @@ void TestPlayback::threeFramesLoopWithTheCaptionFollowing()
 {
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("three.qnm", 6, 4, 3));
-    form.Command2->click();
+    PlayWithManualTicks(form);
     QVERIFY(form.Timer1->Enabled());
     QStringList captions{form.windowTitle()};
     for (int i = 0; i < 4; ++i) {
@@ -99,7 +107,7 @@ void TestPlayback::playWithNothingLoadedOnlyRewindsTheScrollBar()
     Module1::ViewerState state;
     Form1 form(state, "");
     form.HScroll1->SetValue(5);
-    form.Command2->click();
+    PlayWithManualTicks(form);
     Tick(form);
     QCOMPARE(form.HScroll1->Value(), std::int16_t{0});
     QCOMPARE(form.Picture1->DrawCount(), 0);
@@ -113,7 +121,7 @@ void TestPlayback::thumbDragStopsPlaybackAndArrowClickDoesNot()
     form.resize(800, 300);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Command2->click();
+    PlayWithManualTicks(form);
 
     const QRect addLine = ScrollBarPart(form.HScroll1, QStyle::SC_ScrollBarAddLine);
     QTest::mouseClick(form.HScroll1, Qt::LeftButton, {}, addLine.center());
@@ -194,7 +202,7 @@ void TestPlayback::cancellingTheDialogKeepsTheAnimationPlaying()
 {
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("playing.qnm", 4, 4, 3));
-    form.Command2->click();
+    PlayWithManualTicks(form);
     Tick(form);
     ModalAnswerer answerer; // answers with no file: cancel
     form.Command1->click();
