@@ -66,12 +66,21 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (width <= 0 || height <= 0) {
         return;
     }
+    DeviceContext& device = picture.hdc();
+    std::int32_t stride = 0;
+    // In place, a frame costs no buffer and no copy: at full HD and two draws per tick, the copy
+    // alone took a fifth of the viewer's time in playback.
+    if (std::uint32_t* bits = device.DirectBits(width, height, stride)) {
+        t_scale_to_dib(red.data(), green.data(), blue.data(), bits, srcWidth, srcHeight, width,
+                       height, stride);
+        return;
+    }
     const BitmapInfoHeader info = TopDown32(width, height);
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::uint32_t* target = PixelBuffer(pixels);
     t_scale_to_dib(red.data(), green.data(), blue.data(), target, srcWidth, srcHeight,
                    picture.ScaleWidth(), picture.ScaleHeight(), info.biWidth);
-    picture.hdc().SetDIBitsToDevice(0, 0, width, height, target, info);
+    device.SetDIBitsToDevice(0, 0, width, height, target, info);
 }
 
 } // namespace Dib_Related
