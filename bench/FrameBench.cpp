@@ -133,15 +133,15 @@ void RegisterFrameBenchmarks()
         const std::string name = std::string("showframe/") + c.name;
         benchmark::RegisterBenchmark(name.c_str(), ShowFrameCase, c)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->MeasureProcessCPUTime();
     }
     // 640 x 480 frames are 921 600 bytes: 11 frames make about 10 MiB, 2912 about 2.5 GiB.
     benchmark::RegisterBenchmark("open/10MiB", OpenCase, 11)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("open/2.5GiB", OpenCase, 2912)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->MeasureProcessCPUTime();
 }
 
 } // namespace Bench

@@ -161,7 +161,7 @@ void RegisterScalerBenchmarks()
                                              }
                                          })
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->MeasureProcessCPUTime();
         }
     }
 }
@@ -179,11 +179,14 @@ void PrintQuality()
             std::printf("psnr\t%s\t%s\t%.2f\n", c.name, who,
                         Psnr(px, stride, f.width, f.height, refR, refG, refB));
         };
-        Ours(s, Scaler::Isa::Portable)();
+        t_scale_to_dib(s.src.r.data(), s.src.g.data(), s.src.b.data(), s.target.data(), c.srcWidth,
+                       c.srcHeight, c.width, c.height, c.width);
         report("ours", s.FrameOrigin(), c.width);
+        const std::vector<std::uint32_t> ours = s.target;
         Scaler::ScaleReference(s.src.r.data(), s.src.g.data(), s.src.b.data(), s.target.data(),
                                c.srcWidth, c.srcHeight, c.width, c.height, c.width);
         report("plain", s.FrameOrigin(), c.width);
+        std::printf("same\t%s\t%s\n", c.name, ours == s.target ? "yes" : "no");
         Swscale(s, SWS_AREA)();
         report("sws_area", s.FrameOrigin(), c.width);
         Swscale(s, SWS_BILINEAR)();

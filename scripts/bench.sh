@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds and runs the frame-path benchmarks, then prints one table (Markdown) of ms per frame,
+# ratios and PSNR:   scripts/bench.sh [build-dir]      (default build-bench)
+# Figures are process CPU time (all threads), medians of QNM_BENCH_REPS repetitions (default 5),
+# with everything pinned to one CPU (QNM_BENCH_CPU, default 1): single-threaded, and steady on a
+# machine that other work shares.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+cpu=${QNM_BENCH_CPU:-1}
+reps=${QNM_BENCH_REPS:-5}
+
+# Benchmark-only packages: installed here, so the normal build never needs them.
+bench_packages=(libbenchmark-dev libswscale-dev libavutil-dev pkg-config)
+missing=()
+for p in "${bench_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+scripts/install-deps.sh
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQNM_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target qnm-bench >&2
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+echo "Running the benchmarks on CPU $cpu ($reps repetitions each)..." >&2
+taskset -c "$cpu" "$build/bench/qnm-bench" --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+  --benchmark_out="$out/times.json" >&2
+taskset -c "$cpu" "$build/bench/qnm-bench" --quality >"$out/quality.tsv"
+python3 bench/report.py "$out/times.json" "$out/quality.tsv"
