@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  clang libclang-rt-14-dev
 )
 
 missing=()
