@@ -1,0 +1,73 @@
+// libFuzzer target for the thumbnailer, which file managers run by themselves on every animation
+// file that lands in a folder: each input is written out as a file, read by FirstFrame::Read and,
+// when that accepts it, scaled to a thumbnail. The second header word (ignored by the format)
+// picks the thumbnail size.
+#include "thumbnailer/FirstFrame.h"
+#include "thumbnailer/Thumbnail.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSizes[] = {1, 2, 3, 17, 64, 128, 256, 333};
+
+void Check(bool ok)
+{
+    if (!ok) {
+        std::abort();
+    }
+}
+
+std::string ScratchPath()
+{
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/qnm-fuzz-thumb-" + std::to_string(getpid()) + ".qnm";
+}
+
+void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Check(fd >= 0);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        Check(put > 0);
+        done += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = ScratchPath();
+    WriteAll(path, data, size);
+    FirstFrame::Frame frame;
+    try {
+        frame = FirstFrame::Read(path);
+    } catch (const FirstFrame::Unusable&) {
+        return 0;
+    }
+    const std::size_t plane =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    Check(frame.width > 0 && frame.height > 0 && frame.planes.size() == 3 * plane);
+    const int thumbSize = kSizes[size > 4 ? data[4] & 7 : 0];
+    try {
+        const QImage image = Thumbnail::Scale(frame, thumbSize);
+        Check(!image.isNull() && std::max(image.width(), image.height()) <= thumbSize);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                Check((row[x] >> 24) == 0xFF);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
