@@ -109,8 +109,13 @@ std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
     if (maxN >= kLimit) {
         return std::nullopt;
     }
-    Fast::Divider d{static_cast<std::uint32_t>(denom), static_cast<std::uint32_t>(denom / 2), 0, 0,
-                    false};
+    Fast::Divider d{static_cast<std::uint32_t>(denom),
+                    static_cast<std::uint32_t>(denom / 2),
+                    0,
+                    0,
+                    false,
+                    false,
+                    0.0};
     // floor(n * mul / 2^shift) = floor(n / denom) when mul = ceil(2^shift / denom) and
     // n * (mul * denom - 2^shift) < 2^shift for every n.
     for (std::uint32_t shift = 0; shift < 32; ++shift) {
@@ -125,6 +130,11 @@ std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
     // floor(2^32 / denom) gives a quotient at most one too small; the kernel corrects it.
     d.wide = true;
     d.mul = static_cast<std::uint32_t>(kLimit / denom);
+    // Or in doubles: with r a hair above 1 / denom, n * r is never below an exact quotient, and
+    // overshoots a fraction by less than 2^-31, while a fraction is at least 1 / denom > 2^-24
+    // from the next integer. IEEE multiplication makes this the same on every CPU.
+    d.viaDouble = maxN < (std::uint64_t{1} << 31);
+    d.reciprocal = 1.0 / static_cast<double>(denom) * (1.0 + 0x1p-40);
     return d;
 }
 
@@ -142,7 +152,11 @@ std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
         if (mul <= 0xFFFF && maxN * (mul * denom - pow) < pow) {
             return Fast::Divider{static_cast<std::uint32_t>(denom),
                                  static_cast<std::uint32_t>(denom / 2),
-                                 static_cast<std::uint32_t>(mul), shift, false};
+                                 static_cast<std::uint32_t>(mul),
+                                 shift,
+                                 false,
+                                 false,
+                                 0.0};
         }
     }
     return std::nullopt;

@@ -21,7 +21,8 @@ struct AxisView
 };
 
 // Round-half-up division of the sums by their total weight, exact for every sum the filter can
-// produce. 32-bit lanes: ((n + half) * mul) >> shift, or when `wide`, a 32 x 32 -> 64-bit high
+// produce. 32-bit lanes: ((n + half) * mul) >> shift, or when `wide`, either (n + half) times
+// `reciprocal` in double precision, truncated (when n + half < 2^31), or a 32 x 32 -> 64-bit high
 // product that is at most one too small and one correction step. 16-bit lanes: the high half of
 // (n + half) * mul, then >> shift.
 struct Divider
@@ -31,6 +32,8 @@ struct Divider
     std::uint32_t mul;
     std::uint32_t shift;
     bool wide;
+    bool viaDouble;
+    double reciprocal;
 };
 
 struct Job
