@@ -33,7 +33,7 @@ fi
 echo "== $vg_ticks ticks under valgrind memcheck"
 log="$build/valgrind.log"
 QT_QPA_PLATFORM=offscreen valgrind --leak-check=full --show-leak-kinds=definite,indirect,possible \
-  --num-callers=40 --log-file="$log" "$soak" "$vg_ticks" >/dev/null 2>&1
+  --num-callers=40 --fullpath-after= --log-file="$log" "$soak" "$vg_ticks" >/dev/null 2>&1
 grep -E 'definitely lost:|indirectly lost:|possibly lost:|still reachable:|ERROR SUMMARY:' "$log" |
   sed 's/^==[0-9]*== *//'
 # A loss record is ours when a frame of its stack lies in our sources.
