@@ -2,6 +2,7 @@
 
 #include "render/Scaler.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -30,21 +31,9 @@ BitmapInfoHeader TopDown32(std::int32_t width, std::int32_t height)
     return info;
 }
 
-// The pixel buffer, kept from frame to frame (per thread) and grown when the picture grows. A
-// fresh zeroed buffer per frame cost a full clear, or a page fault per 4 KiB, at every frame,
-// for nothing: the scaler writes every pixel. Throws std::bad_alloc when it cannot grow.
-std::uint32_t* PixelBuffer(std::size_t pixels)
-{
-    thread_local std::unique_ptr<std::uint32_t[]> buffer;
-    thread_local std::size_t capacity = 0;
-    if (pixels > capacity) {
-        buffer.reset();
-        capacity = 0;
-        buffer = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
-        capacity = pixels;
-    }
-    return buffer.get();
-}
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
 
 } // namespace
 
@@ -66,21 +55,18 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (width <= 0 || height <= 0) {
         return;
     }
-    DeviceContext& device = picture.hdc();
-    std::int32_t stride = 0;
-    // In place, a frame costs no buffer and no copy: at full HD and two draws per tick, the copy
-    // alone took a fifth of the viewer's time in playback.
-    if (std::uint32_t* bits = device.DirectBits(width, height, stride)) {
-        t_scale_to_dib(red.data(), green.data(), blue.data(), bits, srcWidth, srcHeight, width,
-                       height, stride);
-        return;
-    }
     const BitmapInfoHeader info = TopDown32(width, height);
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::uint32_t* target = PixelBuffer(pixels);
-    t_scale_to_dib(red.data(), green.data(), blue.data(), target, srcWidth, srcHeight,
+    // A fresh zeroed buffer per frame: whatever the scaler leaves unwritten shows black, never a
+    // previous frame. calloc takes large blocks as fresh zero pages, without a separate clear.
+    std::unique_ptr<std::uint32_t, FreeDeleter> target(
+        static_cast<std::uint32_t*>(std::calloc(pixels, sizeof(std::uint32_t))));
+    if (!target) {
+        throw std::bad_alloc();
+    }
+    t_scale_to_dib(red.data(), green.data(), blue.data(), target.get(), srcWidth, srcHeight,
                    picture.ScaleWidth(), picture.ScaleHeight(), info.biWidth);
-    device.SetDIBitsToDevice(0, 0, width, height, target, info);
+    picture.hdc().SetDIBitsToDevice(0, 0, width, height, target.get(), info);
 }
 
 } // namespace Dib_Related

@@ -32,16 +32,6 @@ public:
     // Copies width x height pixels of `bits` (rows info.biWidth pixels apart) to (xDest, yDest).
     virtual void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                                    const BitmapInfoHeader& info) = 0;
-    // The device's own pixels, when a whole width x height top-down 32-bit image can be written
-    // there in place, rows `stride` pixels apart; writing them counts as one draw. nullptr (the
-    // default) when pixels must be handed over with SetDIBitsToDevice.
-    virtual std::uint32_t* DirectBits(int width, int height, std::int32_t& stride)
-    {
-        (void)width;
-        (void)height;
-        (void)stride;
-        return nullptr;
-    }
 };
 
 // What drawing needs from a picture area: its interior size in pixels and its device context.
@@ -54,7 +44,7 @@ public:
 };
 
 // Draws a (maxX + 1) x (maxY + 1) frame, scaled to the whole picture area, into its persistent
-// image: straight into the device's pixels when it offers them, else through a pixel buffer.
+// image, through one zeroed pixel buffer, one scaler call and one copy to the device context.
 // Throws std::overflow_error when maxX + 1 or maxY + 1 overflows, std::invalid_argument when a
 // plane is smaller than the frame, std::bad_alloc when the pixel buffer cannot be had. An empty
 // picture area (width or height 0) draws nothing.

@@ -97,14 +97,3 @@ void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, 
         std::memcpy(image_.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, row, rowBytes);
     }
 }
-
-std::uint32_t* PictureBox::DirectBits(int width, int height, std::int32_t& stride)
-{
-    if (image_.width() != width || image_.height() != height ||
-        image_.format() != QImage::Format_RGB32) {
-        return nullptr;
-    }
-    ++drawCount_;
-    stride = static_cast<std::int32_t>(image_.bytesPerLine() / 4);
-    return reinterpret_cast<std::uint32_t*>(image_.bits());
-}

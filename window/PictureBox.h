@@ -32,7 +32,6 @@ protected:
 private:
     void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                            const Dib_Related::BitmapInfoHeader& info) override;
-    std::uint32_t* DirectBits(int width, int height, std::int32_t& stride) override;
     QSize DeviceSize() const;
     // Gives the image the area's current device size: what fits stays at the top-left, new parts
     // are black.

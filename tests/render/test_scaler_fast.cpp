@@ -1,7 +1,6 @@
 // The fast scaler's paths (identity, whole-number enlargement, the general separable pass with
 // its narrow and wide dividers, the row reuse, the per-size cache, the 32-bit fallback) against
 // the plain per-pixel scaler, bit for bit, on every instruction set this CPU has.
-#include "render/Dib_Related.h"
 #include "render/Scaler.h"
 
 #include <cstdint>
@@ -171,65 +170,6 @@ TEST(ScalerFast, SumsAtTheEdgeOf32BitsStayExact)
         const Planes p = Busy(e.sw, e.sh);
         ExpectSame(ScaleBy(Scaler::ScaleReference, p, 10, 10), ScaleBy(t_scale_to_dib, p, 10, 10),
                    15);
-    }
-}
-
-// A picture area that can offer its own pixels (rows padded past the width), or not.
-class Surface : public Dib_Related::PictureSurface, public Dib_Related::DeviceContext
-{
-public:
-    static constexpr int kPad = 3;
-    Surface(int width, int height, bool direct)
-        : width_(width), height_(height), direct_(direct),
-          pixels_(std::size_t(width + kPad) * std::size_t(height), kUntouched)
-    {
-    }
-    int ScaleWidth() const override { return width_; }
-    int ScaleHeight() const override { return height_; }
-    Dib_Related::DeviceContext& hdc() override { return *this; }
-    void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
-                           const Dib_Related::BitmapInfoHeader& info) override
-    {
-        ++copies;
-        const auto* src = static_cast<const std::uint32_t*>(bits);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                pixels_[std::size_t(y + yDest) * std::size_t(width_ + kPad) +
-                        std::size_t(x + xDest)] = src[y * info.biWidth + x];
-            }
-        }
-    }
-    std::uint32_t* DirectBits(int width, int height, std::int32_t& stride) override
-    {
-        if (!direct_ || width != width_ || height != height_) {
-            return nullptr;
-        }
-        stride = width_ + kPad;
-        return pixels_.data();
-    }
-    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-    int copies = 0;
-
-private:
-    int width_, height_;
-    bool direct_;
-    std::vector<std::uint32_t> pixels_;
-};
-
-TEST(DrawPlanesFast, InPlaceAndThroughTheBufferDrawTheSameFrame)
-{
-    const Planes p = Busy(90, 50);
-    Surface copied(61, 47, false), inPlace(61, 47, true);
-    for (Surface* s : {&copied, &inPlace}) {
-        Dib_Related::DrawPlanes(*s, 89, 49, p.r, p.g, p.b);
-    }
-    EXPECT_EQ(copied.copies, 1);
-    EXPECT_EQ(inPlace.copies, 0);
-    ExpectSame(copied.Pixels(), inPlace.Pixels(), 61 + Surface::kPad);
-    // Drawn in place, every pixel of the area is written and the row padding never is.
-    for (std::size_t i = 0; i < inPlace.Pixels().size(); ++i) {
-        const bool padding = i % (61 + Surface::kPad) >= 61;
-        ASSERT_EQ(inPlace.Pixels()[i] == kUntouched, padding) << "at " << i;
     }
 }
 
