@@ -60,9 +60,13 @@ int main(int argc, char** argv)
 
     long ticks = 0;
     qint64 worstGapNs = 0, lastNs = 0;
+    const auto windowNs = static_cast<qint64>(seconds * 1e9);
     QElapsedTimer clock;
     QObject::connect(form.Timer1, &Timer::Tick, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (now > windowNs) {
+            return; // only ticks inside the measured window count
+        }
         if (ticks > 0) {
             worstGapNs = std::max(worstGapNs, now - lastNs);
         }
@@ -72,16 +76,17 @@ int main(int argc, char** argv)
     const double cpuStart = CpuSeconds();
     clock.start();
     form.Command2->click();
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QApplication::quit);
+    QTimer::singleShot(static_cast<int>(seconds * 1000) + 100, Qt::PreciseTimer, &app,
+                       &QApplication::quit);
     QApplication::exec();
-    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const double cpu = CpuSeconds() - cpuStart;
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
     const int interval = form.Timer1->Interval();
-    const double expected = elapsed * 1000.0 / interval;
+    const double expected = seconds * 1000.0 / interval;
     std::printf("picture %dx%d, frame %dx%d, interval %d ms, %.2f s\n",
                 form.Picture1->width(), form.Picture1->height(), state.MaxX + 1, state.MaxY + 1,
-                interval, elapsed);
+                interval, seconds);
     std::printf("ticks %ld, expected %.1f, error %+.2f %%, worst gap %.1f ms\n", ticks, expected,
                 100.0 * (static_cast<double>(ticks) - expected) / expected,
                 static_cast<double>(worstGapNs) / 1e6);
