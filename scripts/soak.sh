@@ -38,7 +38,7 @@ grep -E 'definitely lost:|indirectly lost:|possibly lost:|still reachable:|ERROR
   sed 's/^==[0-9]*== *//'
 # A loss record is ours when a frame of its stack lies in our sources.
 ours=$(awk -v RS= '/are (definitely|indirectly|possibly) lost/ &&
-                   /\/(core|render|window|app|tools|tests)\/[A-Za-z_]+\.(cpp|h|inc)/' "$log" |
+                   /\/(core|render|window|app|tools|tests)\/[A-Za-z0-9_]+\.(cpp|h|inc)/' "$log" |
        grep -c 'are .* lost' || true)
 echo "leak records with a stack through our code: $ours (full report: $log)"
 [ "$ours" -eq 0 ]
