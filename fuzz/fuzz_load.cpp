@@ -115,6 +115,25 @@ void Show(Module1::ViewerState& state, FuzzWindow::Window& window, std::int32_t 
     }
 }
 
+// What the load of the input must leave: the new animation whole, or, when it was refused with a
+// message, the sizes and range of what was on screen before.
+void CheckLoad(const Module1::ViewerState& state, const FuzzWindow::Window& window,
+               const std::tuple<std::int32_t, std::int32_t, std::int32_t>& previous,
+               std::int16_t previousMax)
+{
+    if (state.LoadState == 0) {
+        Check(window.messages.empty());
+        Check(window.scrollBar.Max() == state.FrameCount - 1);
+        Check(static_cast<std::int64_t>(state.RedPlane.size()) ==
+              (state.FrameCount > 0 ? std::int64_t{state.MaxX + 1} * (state.MaxY + 1) : 0));
+        return;
+    }
+    Check(window.messages.size() == 1);
+    Check(std::make_tuple(state.MaxX, state.MaxY, state.FrameCount) == previous);
+    Check(window.scrollBar.Max() == previousMax);
+    Check(!state.FileNumber.IsOpen());
+}
+
 void Run(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = ScratchPath("input.qnm");
@@ -127,37 +146,21 @@ void Run(const std::uint8_t* data, std::size_t size)
     FuzzWindow::Window window(state);
     Module1::Main(state, [] {});
     window.picture.Resize(kSizes[knobs & 7].width, kSizes[knobs & 7].height);
-
-    const bool hadPrevious = (knobs & 0x40) != 0;
-    if (hadPrevious) {
+    if ((knobs & 0x40) != 0) {
         Module1::Form_Load(state, window, PreviousAnimation(), errors);
         Check(state.LoadState == 0 && window.messages.empty());
         Show(state, window, 3);
     }
     const auto previous = std::make_tuple(state.MaxX, state.MaxY, state.FrameCount);
-    const auto previousMax = window.scrollBar.Max();
-
+    const std::int16_t previousMax = window.scrollBar.Max();
     Module1::Form_Load(state, window, path, errors);
-    if (state.LoadState == 0) {
-        Check(window.messages.empty());
-        Check(window.scrollBar.Max() == state.FrameCount - 1);
-        Check(static_cast<std::int64_t>(state.RedPlane.size()) ==
-              (state.FrameCount > 0 ? std::int64_t{state.MaxX + 1} * (state.MaxY + 1) : 0));
-    } else {
-        // Refused with a message; what was on screen before keeps its sizes and range.
-        Check(window.messages.size() == 1);
-        Check(std::make_tuple(state.MaxX, state.MaxY, state.FrameCount) == previous);
-        Check(window.scrollBar.Max() == previousMax);
-        Check(!state.FileNumber.IsOpen());
-    }
+    CheckLoad(state, window, previous, previousMax);
 
     const Size second = kSmallSizes[(knobs >> 3) & 7];
     window.picture.Resize(second.width, second.height);
-    Show(state, window, 0);
-    Show(state, window, state.FrameCount - 1);
-    Show(state, window, state.FrameCount);
-    Show(state, window, -1);
-
+    for (const std::int32_t k : {0, state.FrameCount - 1, state.FrameCount, -1}) {
+        Show(state, window, k);
+    }
     if ((knobs & 0x80) != 0 && state.LoadState == 0) {
         // The file shrinks to its header while it plays: every frame now reads as black.
         Check(::truncate(path.c_str(), 20) == 0);
