@@ -164,6 +164,13 @@ std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
 
 // The horizontal weights laid out for the grouped pass (see Fast::Job): per group of outputs and
 // tap, each output's weight four times (0 past the last output).
+// Where output o % group sits in its group's lanes: 16-bit groups keep outputs 0 and 2 in the
+// low 128 bits and 1 and 3 in the high, which the kernels can fill with in-lane shuffles.
+template <typename L> std::size_t Slot(std::size_t i)
+{
+    return sizeof(L) == 2 ? (i % 2) * 2 + i / 2 : i;
+}
+
 template <typename L> std::vector<std::uint32_t> GroupWeights(const Axis& xs, std::size_t group)
 {
     const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
@@ -172,7 +179,7 @@ template <typename L> std::vector<std::uint32_t> GroupWeights(const Axis& xs, st
     auto* lanes = reinterpret_cast<L*>(storage.data());
     for (std::size_t o = 0; o < n; ++o) {
         for (std::size_t t = 0; t < taps; ++t) {
-            const std::size_t at = ((o / group * taps + t) * group + o % group) * 4;
+            const std::size_t at = ((o / group * taps + t) * group + Slot<L>(o % group)) * 4;
             std::fill_n(lanes + at, 4, static_cast<L>(xs.weights[o * taps + t]));
         }
     }
