@@ -201,6 +201,8 @@ void TestDamagedFiles::Table(bool commandLine)
     const std::string fifo = dir_.Path(prefix + "fifo.qnm");
     ::mkfifo(fifo.c_str(), 0600);
     Row("FIFO", fifo, Unopenable, "not a regular file");
+    // A regular file whose first read fails (EIO: nothing is mapped at address 0).
+    Row("a read that fails", "/proc/self/mem", Unopenable, "the header could not be read");
     const std::string locked = write("locked.qnm", Flat(4, 4, 3));
     ::chmod(locked.c_str(), 0);
     Row("no read permission", locked, Unopenable, "Permission denied");
