@@ -57,10 +57,11 @@ xdotool type --window "$win" "60"
 sleep 0.3
 click 103 "$controls_y" # ">"
 sleep 1                 # let playback settle
+seen=$(for _ in $(seq 10); do xdotool getwindowname "$win"; sleep 0.05; done | sort -u | wc -l)
+[ "$seen" -ge 3 ] || fail "only $seen frame titles in half a second: not playing"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock ticks
 hz=$(getconf CLK_TCK)
-first_title=$(xdotool getwindowname "$win")
 v0=$(ticks "$viewer_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
 if [ "${QNM_PROFILE:-0}" = 1 ]; then
   perf record -q ${QNM_PERF_FLAGS:-} -o "$work/perf.data" -p "$viewer_pid" -- sleep "$seconds" 2>/dev/null
@@ -68,8 +69,6 @@ else
   sleep "$seconds"
 fi
 v1=$(ticks "$viewer_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
-last_title=$(xdotool getwindowname "$win")
-[ "$first_title" != "$last_title" ] || fail "the title stayed at $first_title: not playing"
 
 awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
   wall = t1 - t0
