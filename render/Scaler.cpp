@@ -1,7 +1,7 @@
 // The fast area scaler. Per frame size it builds, once, a table per axis of which source pixels
 // each output pixel covers and by how much (whole numbers, reduced by the sizes' common factor),
 // and a divider for the total weight. A frame is then scaled one output row at a time: the
-// vertical pass sums the covered source rows into one interleaved row of 32-bit sums, the
+// vertical pass sums the covered source rows into one interleaved row of 16- or 32-bit sums, the
 // horizontal pass sums that row's covered columns, and an exact division rounds half up. The
 // result is the plain per-pixel computation's, bit for bit; frames so large that the sums could
 // overflow 32 bits go to that plain computation instead.
