@@ -10,6 +10,7 @@
 #include "render/ScalerJob.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <numeric>
@@ -101,40 +102,53 @@ bool SameAsAbove(const Axis& a, std::size_t o)
 }
 
 // Finds an exact round-half-up division by `denom` for every sum up to 255 x denom, or nothing
-// when such sums do not fit in 32 bits.
+// when such sums do not fit in 32 bits. n below is a sum plus half of denom.
 std::optional<Fast::Divider> MakeDivider(std::uint64_t denom)
 {
+    using Method = Fast::Divider::Method;
     constexpr std::uint64_t kLimit = std::uint64_t{1} << 32;
     const std::uint64_t maxN = 255 * denom + denom / 2;
     if (maxN >= kLimit) {
         return std::nullopt;
     }
-    Fast::Divider d{static_cast<std::uint32_t>(denom),
-                    static_cast<std::uint32_t>(denom / 2),
-                    0,
-                    0,
-                    false,
-                    false,
-                    0.0};
-    // floor(n * mul / 2^shift) = floor(n / denom) when mul = ceil(2^shift / denom) and
-    // n * (mul * denom - 2^shift) < 2^shift for every n.
+    Fast::Divider d;
+    d.denom = static_cast<std::uint32_t>(denom);
+    d.half = static_cast<std::uint32_t>(denom / 2);
+    // With the power of two shifted out first, m = denom / 2^pre is left for n / 2^pre.
+    const auto pre = static_cast<std::uint32_t>(std::countr_zero(denom));
+    const std::uint64_t m = denom >> pre, maxM = maxN >> pre;
+    // floor(x * mul / 2^shift) = floor(x / m) when mul = ceil(2^shift / m) and
+    // x * (mul * m - 2^shift) < 2^shift for every x.
     for (std::uint32_t shift = 0; shift < 32; ++shift) {
         const std::uint64_t pow = std::uint64_t{1} << shift;
-        const std::uint64_t mul = (pow + denom - 1) / denom;
-        if (maxN * mul < kLimit && maxN * (mul * denom - pow) < pow) {
+        const std::uint64_t mul = (pow + m - 1) / m;
+        if (maxM * mul < kLimit && maxM * (mul * m - pow) < pow) {
+            d.method = Method::Narrow;
+            d.preShift = pre;
             d.mul = static_cast<std::uint32_t>(mul);
             d.shift = shift;
             return d;
         }
     }
+    // In floating point, with r a hair above 1 / m: x * r is never below an exact quotient and
+    // overshoots by at most 256 x (the hair + three roundings), which must stay below 1 / m, the
+    // least distance from a fraction to the next integer. IEEE multiplication makes this the same
+    // on every CPU. Floats: a 2^-21 hair, x exact below 2^24, overshoot under 2^-12.4 for m < 4096.
+    // Doubles: a 2^-40 hair, n exact below 2^31, overshoot under 2^-31 for any m here (< 2^24).
+    if (m < 4096 && maxM < (std::uint64_t{1} << 24)) {
+        d.method = Method::Float;
+        d.preShift = pre;
+        d.reciprocalFloat = 1.0f / static_cast<float>(m) * (1.0f + 0x1p-21f);
+        return d;
+    }
+    if (maxN < (std::uint64_t{1} << 31)) {
+        d.method = Method::Double;
+        d.reciprocal = 1.0 / static_cast<double>(denom) * (1.0 + 0x1p-40);
+        return d;
+    }
     // floor(2^32 / denom) gives a quotient at most one too small; the kernel corrects it.
-    d.wide = true;
+    d.method = Method::MulHigh;
     d.mul = static_cast<std::uint32_t>(kLimit / denom);
-    // Or in doubles: with r a hair above 1 / denom, n * r is never below an exact quotient, and
-    // overshoots a fraction by less than 2^-31, while a fraction is at least 1 / denom > 2^-24
-    // from the next integer. IEEE multiplication makes this the same on every CPU.
-    d.viaDouble = maxN < (std::uint64_t{1} << 31);
-    d.reciprocal = 1.0 / static_cast<double>(denom) * (1.0 + 0x1p-40);
     return d;
 }
 
@@ -150,13 +164,12 @@ std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
         const std::uint64_t pow = std::uint64_t{1} << (16 + shift);
         const std::uint64_t mul = (pow + denom - 1) / denom;
         if (mul <= 0xFFFF && maxN * (mul * denom - pow) < pow) {
-            return Fast::Divider{static_cast<std::uint32_t>(denom),
-                                 static_cast<std::uint32_t>(denom / 2),
-                                 static_cast<std::uint32_t>(mul),
-                                 shift,
-                                 false,
-                                 false,
-                                 0.0};
+            Fast::Divider d;
+            d.denom = static_cast<std::uint32_t>(denom);
+            d.half = static_cast<std::uint32_t>(denom / 2);
+            d.mul = static_cast<std::uint32_t>(mul);
+            d.shift = shift;
+            return d;
         }
     }
     return std::nullopt;

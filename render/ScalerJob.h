@@ -21,19 +21,24 @@ struct AxisView
 };
 
 // Round-half-up division of the sums by their total weight, exact for every sum the filter can
-// produce. 32-bit lanes: ((n + half) * mul) >> shift, or when `wide`, either (n + half) times
-// `reciprocal` in double precision, truncated (when n + half < 2^31), or a 32 x 32 -> 64-bit high
-// product that is at most one too small and one correction step. 16-bit lanes: the high half of
-// (n + half) * mul, then >> shift.
+// produce; n is a sum plus half the total. 16-bit lanes: the high half of n * mul, >> shift.
+// 32-bit lanes, by method:
+//   Narrow:  ((n >> preShift) * mul) >> shift, all in 32 bits;
+//   Float:   (n >> preShift) * reciprocalFloat, truncated;
+//   Double:  n * reciprocal, truncated (n < 2^31);
+//   MulHigh: the high half of the 64-bit n * mul, at most one too small, then corrected.
+// preShift takes out the total's power of two first: floor(floor(n / 2^k) / m) = floor(n / 2^k m).
 struct Divider
 {
-    std::uint32_t denom;
-    std::uint32_t half;
-    std::uint32_t mul;
-    std::uint32_t shift;
-    bool wide;
-    bool viaDouble;
-    double reciprocal;
+    enum class Method { Narrow, Float, Double, MulHigh };
+    std::uint32_t denom = 0;
+    std::uint32_t half = 0;
+    std::uint32_t mul = 0;
+    std::uint32_t shift = 0;
+    std::uint32_t preShift = 0;
+    Method method = Method::Narrow;
+    float reciprocalFloat = 0;
+    double reciprocal = 0;
 };
 
 struct Job

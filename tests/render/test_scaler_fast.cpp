@@ -97,12 +97,13 @@ const SizeCase kCases[] = {
     {"reduce /3", 96, 63, 32, 21},
     {"reduce 3:2", 192, 108, 128, 72},
     {"reduce to odd sizes", 384, 216, 191, 104},
-    {"reduce with many taps", 1000, 800, 40, 32},
+    {"reduce with many taps, divided in floats", 1000, 800, 40, 32},
     {"reduce to one pixel", 57, 43, 1, 1},
     {"enlarge by a fraction", 64, 48, 317, 226},
     {"enlarge one axis, reduce the other", 7, 300, 40, 100},
     {"ratios that divide nothing", 7, 5, 13, 11},
-    {"wide divider", 997, 701, 317, 226},
+    {"divided in floats", 200, 118, 173, 97},
+    {"divided in doubles", 997, 701, 317, 226},
     {"single pixel", 1, 1, 5, 3},
     {"very wide", 1000, 1, 100, 50},
     {"very tall", 1, 1000, 50, 100},
@@ -125,19 +126,29 @@ TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
 
 TEST(ScalerFast, FlatColoursStayExact)
 {
-    // Each sum is then value x total weight, the largest sums the dividers ever see.
-    for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{128},
-                                 std::uint8_t{254}, std::uint8_t{255}}) {
-        const auto n = std::size_t{997} * 701;
-        const Planes p{997, 701, std::vector<std::uint8_t>(n, v), std::vector<std::uint8_t>(n, v),
-                       std::vector<std::uint8_t>(n, 255)};
-        const auto out = ScaleBy(t_scale_to_dib, p, 317, 226);
-        const std::uint32_t want = 0xFF0000FFu | std::uint32_t{v} << 16 | std::uint32_t{v} << 8;
-        const auto fit = Scaler::FitInside(997, 701, 317, 226);
-        for (int y = fit.y; y < fit.y + fit.height; ++y) {
-            for (int x = fit.x; x < fit.x + fit.width; ++x) {
-                ASSERT_EQ(out[std::size_t(y) * 322 + std::size_t(x)], want)
-                    << int(v) << " at " << x << "," << y;
+    // Each sum is then value x total weight, the largest sums the dividers ever see. One size per
+    // way of dividing: 16-bit lanes (total 9), 32-bit with a power of two taken out first (1536),
+    // in floats (625), in doubles (698 897).
+    struct Size
+    {
+        int sw, sh, tw, th;
+    };
+    const Size sizes[] = {
+        {192, 108, 128, 72}, {64, 48, 317, 226}, {1000, 800, 40, 32}, {997, 701, 317, 226}};
+    for (const Size& z : sizes) {
+        const auto fit = Scaler::FitInside(z.sw, z.sh, z.tw, z.th);
+        const auto n = std::size_t(z.sw) * std::size_t(z.sh);
+        for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{128},
+                                     std::uint8_t{254}, std::uint8_t{255}}) {
+            const Planes p{z.sw, z.sh, std::vector<std::uint8_t>(n, v),
+                           std::vector<std::uint8_t>(n, v), std::vector<std::uint8_t>(n, 255)};
+            const auto out = ScaleBy(t_scale_to_dib, p, z.tw, z.th);
+            const std::uint32_t want = 0xFF0000FFu | std::uint32_t{v} << 16 | std::uint32_t{v} << 8;
+            for (int y = fit.y; y < fit.y + fit.height; ++y) {
+                for (int x = fit.x; x < fit.x + fit.width; ++x) {
+                    ASSERT_EQ(out[std::size_t(y) * std::size_t(z.tw + 5) + std::size_t(x)], want)
+                        << z.sw << "x" << z.sh << ", " << int(v) << " at " << x << "," << y;
+                }
             }
         }
     }
