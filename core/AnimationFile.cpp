@@ -34,7 +34,9 @@ AnimationFile AnimationFile::Open(const std::string& path)
         throw FileError(path, std::strerror(errno));
     }
     AnimationFile file(fd);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0) {
         throw FileError(path, std::strerror(errno));
     }
@@ -57,7 +59,9 @@ void AnimationFile::Close()
 
 std::int64_t AnimationFile::Size() const
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
         return -1;
     }

@@ -10,12 +10,14 @@
 namespace Module1 {
 
 // A file could not be opened or read. what() is "<path>: <reason>".
-class FileError : public std::runtime_error {
+class FileError : public std::runtime_error
+{
 public:
     FileError(const std::string& path, const std::string& reason);
 };
 
-class AnimationFile {
+class AnimationFile
+{
 public:
     AnimationFile() = default;
     ~AnimationFile() { Close(); }

@@ -16,7 +16,8 @@ namespace Module1 {
 using Plane = std::vector<std::uint8_t>;
 
 // Everything the viewer knows about the loaded animation. One per run, owned by main().
-struct ViewerState {
+struct ViewerState
+{
     Plane RedPlane;
     Plane GreenPlane;
     Plane BluePlane;

@@ -16,7 +16,8 @@ constexpr std::uint32_t kMagic = 0x314D4E51u;
 // The frame scroll bar holds frame indices as signed 16-bit positions.
 constexpr std::int32_t kMaxFrameCount = 32768;
 
-struct Header {
+struct Header
+{
     std::uint32_t magic = 0;
     std::int32_t reserved = 0;
     std::int32_t MaxX = 0;

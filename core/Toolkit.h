@@ -10,14 +10,16 @@
 namespace Toolkit {
 
 // The picture area: a persistent image of its interior size that survives being covered.
-class PictureBox : public Dib_Related::PictureSurface {
+class PictureBox : public Dib_Related::PictureSurface
+{
 public:
     // Shows the persistent image on screen.
     virtual void Refresh() = 0;
 };
 
 // The frame scroll bar. Minimum 0, positions are signed 16-bit.
-class ScrollBar {
+class ScrollBar
+{
 public:
     virtual ~ScrollBar() = default;
     virtual std::int16_t Value() const = 0;
@@ -31,7 +33,8 @@ public:
 };
 
 // The main window as the core sees it.
-class MainWindow {
+class MainWindow
+{
 public:
     virtual ~MainWindow() = default;
     virtual PictureBox& Picture() = 0;

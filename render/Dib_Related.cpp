@@ -31,7 +31,8 @@ BitmapInfoHeader TopDown32(std::int32_t width, std::int32_t height)
     return info;
 }
 
-struct FreeDeleter {
+struct FreeDeleter
+{
     void operator()(void* p) const { std::free(p); }
 };
 

@@ -11,7 +11,8 @@ constexpr std::uint32_t BI_RGB = 0;
 
 // Describes the pixel buffer handed to a device context. A negative biHeight means top-down
 // rows (row 0 is the top row); 32-bit BI_RGB pixels are 0x..RRGGBB.
-struct BitmapInfoHeader {
+struct BitmapInfoHeader
+{
     std::int32_t biSize = 0;
     std::int32_t biWidth = 0;
     std::int32_t biHeight = 0;
@@ -26,7 +27,8 @@ struct BitmapInfoHeader {
 };
 
 // A drawing surface that accepts a 32-bit top-down pixel buffer. Implemented by the window layer.
-class DeviceContext {
+class DeviceContext
+{
 public:
     virtual ~DeviceContext() = default;
     // Copies width x height pixels of `bits` (rows info.biWidth pixels apart) to (xDest, yDest).
@@ -35,7 +37,8 @@ public:
 };
 
 // What drawing needs from a picture area: its interior size in pixels and its device context.
-class PictureSurface {
+class PictureSurface
+{
 public:
     virtual ~PictureSurface() = default;
     virtual int ScaleWidth() const = 0;

@@ -47,9 +47,10 @@ std::vector<std::uint8_t> Encode(int width, int height, int frames, const PixelF
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const Rgb c = pixel(k, x, y);
-                const std::size_t at = static_cast<std::size_t>(k) * plane +
-                                       static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x);
+                const std::size_t at =
+                    static_cast<std::size_t>(k) * plane +
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x);
                 data[at] = c.r;
                 data[block + at] = c.g;
                 data[2 * block + at] = c.b;

@@ -9,7 +9,8 @@
 
 namespace QnmWriter {
 
-struct Rgb {
+struct Rgb
+{
     std::uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
 };

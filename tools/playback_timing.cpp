@@ -84,9 +84,8 @@ int main(int argc, char** argv)
 
     const int interval = form.Timer1->Interval();
     const double expected = seconds * 1000.0 / interval;
-    std::printf("picture %dx%d, frame %dx%d, interval %d ms, %.2f s\n",
-                form.Picture1->width(), form.Picture1->height(), state.MaxX + 1, state.MaxY + 1,
-                interval, seconds);
+    std::printf("picture %dx%d, frame %dx%d, interval %d ms, %.2f s\n", form.Picture1->width(),
+                form.Picture1->height(), state.MaxX + 1, state.MaxY + 1, interval, seconds);
     std::printf("ticks %ld, expected %.1f, error %+.2f %%, worst gap %.1f ms\n", ticks, expected,
                 100.0 * (static_cast<double>(ticks) - expected) / expected,
                 static_cast<double>(worstGapNs) / 1e6);

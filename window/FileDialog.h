@@ -5,7 +5,8 @@
 
 class QWidget;
 
-class FileDialog {
+class FileDialog
+{
 public:
     // A filter as "description|pattern", for example "QNM|*.qnm".
     explicit FileDialog(QString filter) : filter_(std::move(filter)) {}

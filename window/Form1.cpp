@@ -11,9 +11,9 @@
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
     : QWidget(parent), Picture1(new PictureBox(this)), Command1(new QPushButton(this)),
-      Text1(new QLineEdit(this)), Command2(new QPushButton(this)),
-      Command3(new QPushButton(this)), HScroll1(new ScrollBar(this)), Timer1(new Timer(this)),
-      state_(state), commandLine_(std::move(commandLine))
+      Text1(new QLineEdit(this)), Command2(new QPushButton(this)), Command3(new QPushButton(this)),
+      HScroll1(new ScrollBar(this)), Timer1(new Timer(this)), state_(state),
+      commandLine_(std::move(commandLine))
 {
     ApplyDesign();
     ConnectEvents();
@@ -44,15 +44,17 @@ void Form1::ApplyDesign()
 
 void Form1::ConnectEvents() // every control -> handler pair, in one place
 {
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(Timer1,   &Timer::Tick,          this, &Form1::Timer1_Timer);
-    connect(HScroll1, &ScrollBar::Change,    this, &Form1::HScroll1_Change);
-    connect(HScroll1, &ScrollBar::Scroll,    this, &Form1::HScroll1_Scroll);
-    connect(Text1,    &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    // clang-format off
+    connect(Command1,      &QPushButton::clicked,      this, &Form1::Command1_Click);
+    connect(Command2,      &QPushButton::clicked,      this, &Form1::Command2_Click);
+    connect(Command3,      &QPushButton::clicked,      this, &Form1::Command3_Click);
+    connect(Timer1,        &Timer::Tick,               this, &Form1::Timer1_Timer);
+    connect(HScroll1,      &ScrollBar::Change,         this, &Form1::HScroll1_Change);
+    connect(HScroll1,      &ScrollBar::Scroll,         this, &Form1::HScroll1_Scroll);
+    connect(Text1,         &QLineEdit::textChanged,    this, &Form1::Text1_Change);
     connect(desktopInput_, &DesktopInput::KeyDown,     this, &Form1::Form_KeyDown);
     connect(desktopInput_, &DesktopInput::FileDropped, this, &Form1::Form_DragDrop);
+    // clang-format on
 }
 
 int Form1::ScaleWidth() const

@@ -14,7 +14,8 @@
 #include <QWidget>
 #include <string>
 
-class Form1 : public QWidget, public Toolkit::MainWindow {
+class Form1 : public QWidget, public Toolkit::MainWindow
+{
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "QNM Viewer";

@@ -92,8 +92,8 @@ void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, 
     const auto* src = static_cast<const std::uint32_t*>(bits);
     const auto rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
     for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row = src + static_cast<std::ptrdiff_t>(y - yDest) * info.biWidth +
-                                   (x0 - xDest);
+        const std::uint32_t* row =
+            src + static_cast<std::ptrdiff_t>(y - yDest) * info.biWidth + (x0 - xDest);
         std::memcpy(image_.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, row, rowBytes);
     }
 }

@@ -9,7 +9,8 @@
 #include <QImage>
 #include <QWidget>
 
-class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Related::DeviceContext {
+class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Related::DeviceContext
+{
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);

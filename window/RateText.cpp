@@ -17,7 +17,8 @@ double LeadingNumber(std::string_view text)
         ++at;
     }
     // Only digits or a point may start the number: from_chars would also take "inf" and "nan".
-    if (at == text.size() || !(std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.')) {
+    if (at == text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.')) {
         return 0.0;
     }
     double value = 0.0;

@@ -8,7 +8,8 @@
 
 #include <QScrollBar>
 
-class ScrollBar : public QScrollBar, public Toolkit::ScrollBar {
+class ScrollBar : public QScrollBar, public Toolkit::ScrollBar
+{
     Q_OBJECT
 public:
     explicit ScrollBar(QWidget* parent = nullptr);

@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
-class Timer : public QObject {
+class Timer : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int kMaxInterval = 65535;
