@@ -20,7 +20,8 @@ perl -e 'print "QNM1", pack("l<4", 0, 7, 7, 3),
 printf 'RIFF\0\0\0\0WAVE' > "$work/not an animation.qnm"
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: when the last client quits, a resetting server refuses the next viewer for a moment.
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 -u "$fd" display || fail "Xvfb did not start"
 export DISPLAY=":$display"
