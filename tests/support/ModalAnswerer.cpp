@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 ModalAnswerer::ModalAnswerer()
@@ -22,12 +23,24 @@ void ModalAnswerer::Poll()
         }
         box->accept();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (dialog == answered_) {
+            // Still open after our answer (it refused the name): give up rather than loop.
+            ++fileDialogsRefusingAnswer;
+            dialog->reject();
+            return;
+        }
+        answered_ = dialog;
         ++fileDialogsAnswered;
         if (fileAnswer_.isEmpty()) {
             dialog->reject();
-        } else {
-            dialog->selectFile(fileAnswer_);
-            QMetaObject::invokeMethod(dialog, "accept");
+            return;
         }
+        // The name box completes names from a folder listing read in another thread; a late
+        // completion could change the typed name.
+        if (auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            nameEdit->setCompleter(nullptr);
+        }
+        dialog->selectFile(fileAnswer_);
+        QMetaObject::invokeMethod(dialog, "accept");
     }
 }

@@ -2,7 +2,9 @@
 // every message box and presses OK, and answers the file dialog with a chosen path (or cancels).
 #pragma once
 
+#include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -22,11 +24,13 @@ public:
     QStringList messages; // texts of the message boxes answered
     QStringList titles;   // their window titles
     int fileDialogsAnswered = 0;
+    int fileDialogsRefusingAnswer = 0; // dialogs still open after being answered
 
 private:
     void Poll();
 
     QTimer poll_;
+    QPointer<QFileDialog> answered_;
     QString fileAnswer_;
     std::function<void()> onMessage_;
 };
