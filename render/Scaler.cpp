@@ -33,12 +33,23 @@ FitRect FitInside(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t ta
             static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
 }
 
-bool ArgumentsValid(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-                    std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t targetWidth,
-                    std::int32_t targetHeight, std::int32_t targetStride)
+std::optional<int> ResultWithoutDrawing(const std::uint8_t* red, const std::uint8_t* green,
+                                        const std::uint8_t* blue, const std::uint32_t* target,
+                                        std::int32_t srcWidth, std::int32_t srcHeight,
+                                        std::int32_t targetWidth, std::int32_t targetHeight,
+                                        std::int32_t targetStride)
 {
-    return red && green && blue && srcWidth > 0 && srcHeight > 0 && targetWidth >= 0 &&
-           targetHeight >= 0 && targetStride >= targetWidth;
+    if (!red || !green || !blue || srcWidth <= 0 || srcHeight <= 0 || targetWidth < 0 ||
+        targetHeight < 0 || targetStride < targetWidth) {
+        return -1;
+    }
+    if (targetWidth == 0 || targetHeight == 0) {
+        return 0;
+    }
+    if (!target) {
+        return -1;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -309,15 +320,9 @@ int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const
               std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
               std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride)
 {
-    if (!ArgumentsValid(red, green, blue, srcWidth, srcHeight, targetWidth, targetHeight,
-                        targetStride)) {
-        return -1;
-    }
-    if (targetWidth == 0 || targetHeight == 0) {
-        return 0;
-    }
-    if (!target) {
-        return -1;
+    if (const auto early = ResultWithoutDrawing(red, green, blue, target, srcWidth, srcHeight,
+                                                targetWidth, targetHeight, targetStride)) {
+        return *early;
     }
     const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
     Plan& plan = CachedPlan(srcWidth, srcHeight, fit.width, fit.height);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 extern "C" {
 
@@ -35,11 +36,13 @@ FitRect FitInside(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t ta
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// The argument check shared by every scaling path (see t_scale_to_dib); a null target is checked
-// separately, as it is allowed for an empty target.
-bool ArgumentsValid(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-                    std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t targetWidth,
-                    std::int32_t targetHeight, std::int32_t targetStride);
+// What t_scale_to_dib returns without drawing anything: -1 for arguments out of range, 0 for an
+// empty target; nothing when the frame is to be drawn.
+std::optional<int> ResultWithoutDrawing(const std::uint8_t* red, const std::uint8_t* green,
+                                        const std::uint8_t* blue, const std::uint32_t* target,
+                                        std::int32_t srcWidth, std::int32_t srcHeight,
+                                        std::int32_t targetWidth, std::int32_t targetHeight,
+                                        std::int32_t targetStride);
 
 // The plain per-pixel implementation of t_scale_to_dib, same arguments and results. Slow; kept as
 // the yardstick for the fast paths and for frames too large for their 32-bit sums.

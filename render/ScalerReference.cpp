@@ -71,15 +71,9 @@ int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std
                    std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
                    std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride)
 {
-    if (!ArgumentsValid(red, green, blue, srcWidth, srcHeight, targetWidth, targetHeight,
-                        targetStride)) {
-        return -1;
-    }
-    if (targetWidth == 0 || targetHeight == 0) {
-        return 0;
-    }
-    if (!target) {
-        return -1;
+    if (const auto early = ResultWithoutDrawing(red, green, blue, target, srcWidth, srcHeight,
+                                                targetWidth, targetHeight, targetStride)) {
+        return *early;
     }
     FillBlack(target, targetWidth, targetHeight, targetStride);
     const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
