@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQNM_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target qnmview qnm-make-demo
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset release >/dev/null
+cmake --build --preset release --target qnmview qnm-make-demo
 if [ $# -eq 0 ]; then
   demo=build/demo.qnm
   [ -f "$demo" ] || build/tools/qnm-make-demo "$demo"

@@ -1,5 +1,6 @@
 // qnmview: shows and plays QNM animations. The whole argument text is the file to open.
 #include "core/CommandLine.h"
+#include "core/Version.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (request.action == CommandLine::Action::Version) {
-        std::fputs(CommandLine::VersionText(QNM_VERSION).c_str(), stdout);
+        std::fputs(CommandLine::VersionText(Version::kVersion).c_str(), stdout);
         return 0;
     }
     // Qt sees only the program name: every argument belongs to the path, even "-style x".

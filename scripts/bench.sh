@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs the frame-path benchmarks, then prints one table (Markdown) of ms per frame,
-# ratios and PSNR:   scripts/bench.sh [build-dir]      (default build-bench)
+# ratios and PSNR:   scripts/bench.sh [build-dir]
+# (builds the bench preset into build-bench/; a build-dir given is taken as already built)
 # Figures are process CPU time (all threads), medians of QNM_BENCH_REPS repetitions (default 5),
 # with everything pinned to one CPU (QNM_BENCH_CPU, default 1): single-threaded, and steady on a
 # machine that other work shares.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-}
 cpu=${QNM_BENCH_CPU:-1}
 reps=${QNM_BENCH_REPS:-5}
 
@@ -20,13 +21,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq || true
+  $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 scripts/install-deps.sh
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQNM_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target qnm-bench >&2
+if [ -z "$build" ]; then
+  build=build-bench
+  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench >&2
+fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -1,40 +1,34 @@
 #!/usr/bin/env bash
 # Measures the viewer's own CPU time while it plays a 1920 x 1080 animation in a 1920 x 1080
 # picture area at 60 frames per second, under Xvfb, over 10 s:
-#   scripts/measure_playback.sh [build-dir] [seconds]      (default build-bench, 10)
+#   scripts/measure_playback.sh [build-dir] [seconds]      (default: the release preset's build/, 10)
 # Prints the viewer's CPU use as a percentage of one core (and the X server's, for context).
 # With QNM_PROFILE=1, also records the viewer with perf over the same window and prints the top
 # of the profile (QNM_PERF_FLAGS: more perf record options; QNM_PERF_OUT: keep perf.data there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-}
 seconds=${2:-10}
 scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target qnmview qnm-make-demo >&2
+if [ -z "$build" ]; then
+  build=build
+  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target qnmview qnm-make-demo >&2
+fi
+. scripts/lib/xvfb.sh
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'rm -rf "$work"'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$build/tools/qnm-make-demo" "$work/hd.qnm" 1920 1080 24
 
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 2048x1280x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-pids+=("$xvfb_pid")
-read -r -t 10 -u "$fd" display || fail "Xvfb did not start"
-export DISPLAY=":$display"
-unset QT_QPA_PLATFORM
+start_xvfb 2048x1280x24
 
 "$build/app/qnmview" "$work/hd.qnm" >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-pids+=("$viewer_pid")
+at_exit "kill $viewer_pid 2>/dev/null"
 win=""
 for _ in $(seq 100); do
   win=$(xdotool search --onlyvisible --pid "$viewer_pid" --name '^0$' 2>/dev/null | head -n1) || true

@@ -1,33 +1,26 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot from the real program under Xvfb and writes docs/screenshot.png.
-#   scripts/screenshot.sh [BUILD_DIR]   (builds into build/ when no folder is given)
+#   scripts/screenshot.sh [BUILD_DIR]   (builds the release preset into build/ when no folder is given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ $# -eq 0 ]; then
-  cmake -S . -B build -DQNM_BUILD_TESTS=OFF >/dev/null
-  cmake --build build -j2 --target qnmview qnm-make-demo >/dev/null
+  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target qnmview qnm-make-demo >/dev/null
 fi
+. scripts/lib/xvfb.sh
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'rm -rf "$work"'
 
 "$build/tools/qnm-make-demo" "$work/demo.qnm" 320 240 48
 
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 -u "$fd" display
-export DISPLAY=":$display"
-unset QT_QPA_PLATFORM
+start_xvfb 640x480x24
 
 "$build/app/qnmview" "$work/demo.qnm" >"$work/viewer.log" 2>&1 &
-pids+=($!)
-win=$(timeout 10 xdotool search --sync --onlyvisible --pid "${pids[1]}" --name '^0$' | head -n1)
+viewer_pid=$!
+at_exit "kill $viewer_pid 2>/dev/null"
+win=$(timeout 10 xdotool search --sync --onlyvisible --pid "$viewer_pid" --name '^0$' | head -n1)
 # A few frames in, where the ball has left the edge; the keys go through the scroll bar.
 xdotool windowfocus --sync "$win"
 for _ in $(seq 12); do xdotool key Right; done

@@ -8,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ticks=${1:-20000}
 vg_ticks=${2:-300}
-build=build-rob
+build=build-test
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQNM_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j2 --target qnm-soak >/dev/null
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset test >/dev/null
+cmake --build --preset test --target qnm-soak >/dev/null
 soak="$build/tests/qnm-soak"
 
 echo "== $ticks ticks, resident memory"

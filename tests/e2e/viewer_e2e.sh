@@ -3,13 +3,11 @@
 # screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
 set -euo pipefail
 viewer=$1
+. "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 work=$(mktemp -d)
+at_exit 'rm -rf "$work"'
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # An 8 x 8 animation of three flat frames: red, green, blue.
@@ -19,13 +17,7 @@ perl -e 'print "QNM1", pack("l<4", 0, 7, 7, 3),
          "\0" x 64, "\0" x 64, "\xff" x 64' > "$work/rgb.qnm"
 printf 'RIFF\0\0\0\0WAVE' > "$work/not an animation.qnm"
 
-exec {fd}<> <(:)
-# -noreset: when the last client quits, a resetting server refuses the next viewer for a moment.
-Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 -u "$fd" display || fail "Xvfb did not start"
-export DISPLAY=":$display"
-unset QT_QPA_PLATFORM
+start_xvfb 1280x1024x24
 
 start_viewer() { "$viewer" "$@" >"$work/viewer.log" 2>&1 & pids+=($!); viewer_pid=$!; }
 wait_for_title() { # title-regex -> window id
