@@ -18,7 +18,7 @@ trap _qnm_on_exit EXIT
 # clients, exports DISPLAY and unsets QT_QPA_PLATFORM. Returns 1, with the server's own message,
 # when it does not come up within 10 s.
 start_xvfb() {
-  local screen=${1:-1280x1024x24} log fd display
+  local screen=${1:-1280x1024x24} log fd display="" i
   log=$(mktemp)
   exec {fd}<> <(:)
   # -noreset: a resetting server refuses new clients for a moment after the last one quits,
@@ -26,12 +26,16 @@ start_xvfb() {
   Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp -noreset >"$log" 2>&1 &
   xvfb_pid=$!
   at_exit "kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f '$log'"
-  if ! read -r -t 10 -u "$fd" display || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "Xvfb did not start: $(cat "$log")" >&2
-    exec {fd}<&-
+  # The server writes the display number once it accepts clients; stop waiting if it dies first.
+  for ((i = 0; i < 100; i++)); do
+    read -r -t 0.1 -u "$fd" display && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+  done
+  exec {fd}<&-
+  if [ -z "$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb did not start: $(grep -v '^(EE) *$' "$log" | tail -n 3)" >&2
     return 1
   fi
-  exec {fd}<&-
   export DISPLAY=":$display"
   unset QT_QPA_PLATFORM
 }

@@ -20,9 +20,13 @@ cat >"$work/want" <<LIST
 ./usr/bin/qnm-thumbnailer
 ./usr/bin/qnmview
 ./usr/share/applications/$app.desktop
+./usr/share/doc/qnmview/changelog.gz
+./usr/share/doc/qnmview/copyright
 ./usr/share/icons/hicolor/128x128/apps/$app.png
 ./usr/share/icons/hicolor/scalable/apps/$app.svg
 ./usr/share/icons/hicolor/scalable/mimetypes/video-x-qnm.svg
+./usr/share/man/man1/qnm-thumbnailer.1.gz
+./usr/share/man/man1/qnmview.1.gz
 ./usr/share/metainfo/$app.metainfo.xml
 ./usr/share/mime/packages/$app.xml
 ./usr/share/thumbnailers/qnm-thumbnailer.thumbnailer
@@ -52,9 +56,14 @@ metainfo=$share/metainfo/$app.metainfo.xml
 grep -q "<id>$app</id>" "$metainfo" || fail "AppStream id"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" || fail "launchable"
 grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "AppStream mediatype"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "AppStream project_license"
 grep -q "<mime-type type=\"$type\">" "$share/mime/packages/$app.xml" || fail "MIME type name"
 version=$("$root/usr/bin/qnmview" --version | sed 's/^qnmview //')
 grep -q "<release version=\"$version\"" "$metainfo" || fail "no AppStream release for version $version"
+for page in qnmview qnm-thumbnailer; do
+  gzip -dc "$share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"qnmview $version\"" ||
+    fail "the manual page $page(1) is not for version $version"
+done
 
 echo "# the shared MIME database knows the type by name and by its magic"
 update-mime-database "$share/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"

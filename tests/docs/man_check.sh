@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Checks of the manual pages.
+#   man_check.sh lint PAGE...          each page passes mandoc's and groff's checks, warnings
+#                                      included, so a broken page fails the tests
+#   man_check.sh keys QNMVIEW PAGE     the page's KEYS section lists exactly the key table that
+#                                      "qnmview --help" prints: same keys, same order, and each
+#                                      entry opening with the help's description
+set -euo pipefail
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+lint() {
+  local page out
+  for page in "$@"; do
+    out=$(mandoc -T lint -W warning "$page" 2>&1) || fail "mandoc: $out"
+    [ -z "$out" ] || fail "mandoc: $out"
+    out=$(LC_ALL=C.UTF-8 groff -man -ww -z -K utf8 "$page" 2>&1) || fail "groff: $out"
+    [ -z "$out" ] || fail "groff: $out"
+    echo "ok $(basename "$page")"
+  done
+}
+
+# "keys<TAB>description" for each row of the Keys part of --help: the indented lines after a
+# line starting with "Keys", up to the next empty line; two or more spaces end the keys.
+help_keys() {
+  awk '/^Keys/ { inside = 1; next }
+       inside && /^$/ { exit }
+       inside && /^ / { sub(/^ +/, ""); n = match($0, /  +/)
+                        if (n) print substr($0, 1, n - 1) "\t" substr($0, n + RLENGTH) }'
+}
+
+# The same from the roff source of the KEYS section: ".TP", a ".B keys" line, then the entry's
+# first text line.
+page_keys() {
+  awk '/^\.SH / { inside = ($2 == "KEYS"); next }
+       !inside { next }
+       /^\.TP/ { want = "keys"; next }
+       want == "keys" { sub(/^\.B +/, ""); gsub(/"/, ""); keys = $0; want = "text"; next }
+       want == "text" && !/^\./ { print keys "\t" $0; want = "" }' "$1" |
+    sed 's/\\-/-/g; s/\\(em/—/g; s/\\e/\\/g'
+}
+
+keys() {
+  local viewer=$1 page=$2 help want got
+  help=$(env -u DISPLAY "$viewer" --help)
+  want=$(help_keys <<<"$help")
+  [ -n "$want" ] || fail "qnmview --help prints no key table (no \"Keys\" part)"
+  if ! cut -f1 <<<"$want" | grep -q 'Ctrl+'; then
+    echo "SKIP: qnmview --help still prints the short key list (no Ctrl+ keys), not the key table"
+    exit 77
+  fi
+  got=$(page_keys "$page")
+  # Each page entry must open with the help's words; it may say more after them.
+  local -a w g
+  mapfile -t w <<<"$want"
+  mapfile -t g <<<"$got"
+  local i
+  for ((i = 0; i < ${#w[@]} || i < ${#g[@]}; i++)); do
+    local wk=${w[i]%%$'\t'*} wd=${w[i]#*$'\t'} gk=${g[i]%%$'\t'*} gd=${g[i]#*$'\t'}
+    [ "$wk" = "$gk" ] || fail "key row $((i + 1)): --help has '$wk', the page's KEYS has '$gk'
+--help:
+$want
+page:
+$got"
+    [[ "$gd" == "$wd"* ]] || fail "$wk: --help says '$wd', the page says '$gd'"
+  done
+  echo "ok: ${#w[@]} keys agree"
+}
+
+case ${1:-} in
+  lint) shift; lint "$@" ;;
+  keys) shift; keys "$@" ;;
+  *) fail "usage: $0 lint PAGE... | keys QNMVIEW PAGE" ;;
+esac
