@@ -2,9 +2,9 @@
 # Checks of the manual pages.
 #   man_check.sh lint PAGE...          each page passes mandoc's and groff's checks, warnings
 #                                      included, so a broken page fails the tests
-#   man_check.sh keys QNMVIEW PAGE     the page's KEYS section lists exactly the key table that
-#                                      "qnmview --help" prints: same keys, same order, and each
-#                                      entry opening with the help's description
+#   man_check.sh keys QNMVIEW PAGE     the page's KEYS section lists exactly the key and mouse
+#                                      tables that "qnmview --help" prints: same keys, same
+#                                      order, each entry opening with the help's description
 set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -19,11 +19,12 @@ lint() {
   done
 }
 
-# "keys<TAB>description" for each row of the Keys part of --help: the indented lines after a
-# line starting with "Keys", up to the next empty line; two or more spaces end the keys.
+# "keys<TAB>description" for each row of the key and mouse tables of --help: the indented lines
+# after a line starting with "Keys" or "Mouse", up to the next empty line; two or more spaces
+# end the keys.
 help_keys() {
-  awk '/^Keys/ { inside = 1; next }
-       inside && /^$/ { exit }
+  awk '/^(Keys|Mouse)/ { inside = 1; next }
+       /^$/ { inside = 0 }
        inside && /^ / { sub(/^ +/, ""); n = match($0, /  +/)
                         if (n) print substr($0, 1, n - 1) "\t" substr($0, n + RLENGTH) }'
 }
@@ -55,7 +56,8 @@ keys() {
   mapfile -t g <<<"$got"
   local i
   for ((i = 0; i < ${#w[@]} || i < ${#g[@]}; i++)); do
-    local wk=${w[i]%%$'\t'*} wd=${w[i]#*$'\t'} gk=${g[i]%%$'\t'*} gd=${g[i]#*$'\t'}
+    local wrow=${w[i]-} grow=${g[i]-}
+    local wk=${wrow%%$'\t'*} wd=${wrow#*$'\t'} gk=${grow%%$'\t'*} gd=${grow#*$'\t'}
     [ "$wk" = "$gk" ] || fail "key row $((i + 1)): --help has '$wk', the page's KEYS has '$gk'
 --help:
 $want
