@@ -1,5 +1,7 @@
 #include "window/PictureBox.h"
 
+#include "core/MemoryBudget.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -46,6 +48,9 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     // The image carries its device-pixel ratio, so it lands 1:1 on the device pixels; the
     // painter is already clipped to the exposed region.
+    if (image_.size() != DeviceSize()) {
+        painter.fillRect(rect(), Qt::black); // around an image kept smaller by the budget
+    }
     painter.drawImage(QPoint(0, 0), image_);
 }
 
@@ -56,9 +61,18 @@ QSize PictureBox::DeviceSize() const
             static_cast<int>(std::lrint(height() * ratio))};
 }
 
+QSize PictureBox::PictureSize() const
+{
+    const QSize area = DeviceSize();
+    const std::uint64_t held = heldElsewhere_ ? heldElsewhere_() : 0;
+    const auto available = MemoryBudget::Sub(MemoryBudget::Budget(MemoryBudget::Current()), held);
+    const auto fit = MemoryBudget::FitPicture(area.width(), area.height(), available);
+    return {fit.width, fit.height};
+}
+
 void PictureBox::ResizeImage()
 {
-    const QSize size = DeviceSize();
+    const QSize size = PictureSize();
     if (size == image_.size()) {
         image_.setDevicePixelRatio(devicePixelRatio());
         return;
