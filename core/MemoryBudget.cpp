@@ -174,20 +174,19 @@ Size FitPicture(int width, int height, Bytes available)
     if (width <= 0 || height <= 0 || PictureBytes(width, height) <= available) {
         return {std::max(width, 0), std::max(height, 0)};
     }
-    // The pixels dominate: scale both sides by the square root of the ratio, then take off the
-    // last row or column while the tables' share still makes it too large.
-    const double ratio = double(available) / double(PictureBytes(width, height));
-    const double scale = std::sqrt(ratio);
-    int w = static_cast<int>(std::floor(width * scale));
-    int h = static_cast<int>(std::floor(height * scale));
-    while (w > 0 && h > 0 && PictureBytes(w, h) > available) {
-        if (std::int64_t{w} * height >= std::int64_t{h} * width) {
-            --w;
-        } else {
-            --h;
-        }
+    // The pixels dominate: scale both sides by the square root of the ratio (a side of 1 stays
+    // 1), then take as many rows as fit with that many columns, tables included.
+    const double scale = std::sqrt(double(available) / double(PictureBytes(width, height)));
+    const int w = std::clamp(static_cast<int>(std::floor(width * scale)), 1, width);
+    const Bytes tables = Mul(Bytes(w), kTableBytesPerLine);
+    if (tables >= available) {
+        return {};
     }
-    if (w <= 0 || h <= 0) {
+    const Bytes rows =
+        (available - tables) / (Bytes(w) * kPictureBuffers * kBytesPerPixel + kTableBytesPerLine);
+    const int h = static_cast<int>(std::min<Bytes>(
+        rows, Bytes(std::clamp(static_cast<int>(std::floor(height * scale)), 1, height))));
+    if (h <= 0) {
         return {};
     }
     return {w, h};

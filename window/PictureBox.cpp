@@ -64,7 +64,16 @@ QSize PictureBox::DeviceSize() const
 QSize PictureBox::PictureSize() const
 {
     const QSize area = DeviceSize();
-    const std::uint64_t held = heldElsewhere_ ? heldElsewhere_() : 0;
+    // Qt keeps the whole window's pixels in a backing store of its own, as large as the window
+    // whatever the picture does: it comes off the budget too.
+    const qreal ratio = devicePixelRatio();
+    const auto side = [ratio](int logical) {
+        return static_cast<std::uint64_t>(std::max(0L, std::lrint(logical * ratio)));
+    };
+    const auto backingStore =
+        MemoryBudget::Mul(MemoryBudget::Mul(side(window()->width()), side(window()->height())), 4);
+    const std::uint64_t held =
+        MemoryBudget::Add(heldElsewhere_ ? heldElsewhere_() : 0, backingStore);
     const auto available = MemoryBudget::Sub(MemoryBudget::Budget(MemoryBudget::Current()), held);
     const auto fit = MemoryBudget::FitPicture(area.width(), area.height(), available);
     return {fit.width, fit.height};
