@@ -6,7 +6,7 @@
 #   sparse file): seconds from start until the first window shows (the frame, titled "0", or the
 #   message box), and the peak RSS of the whole run (/usr/bin/time -v);
 # - the window made 32767 x 32767 while a 640 x 480 animation plays: the largest RSS seen over
-#   the next seconds, the peak RSS, and whether the title still moves.
+#   the next seconds, the peak RSS, and how long until the title moves again.
 # Every run is capped with prlimit --as (QNM_MEASURE_CAP_GIB, default 8), so a regression ends in a
 # refused allocation instead of taking the machine. Nothing large is written: the files are sparse.
 set -euo pipefail
@@ -103,10 +103,26 @@ first_window
 xdotool mousemove --window "$win" 103 241 click 1 # ">"
 sleep 0.5
 before=$(rss_mib "$viewer_pid")
+resized=$(date +%s%N)
 xdotool windowsize "$win" 32767 32767
-maxrss=0
+# Until the title has moved twice after the resize (frames are drawn again), at most 90 s.
+maxrss=0 moves=0 last=$(xdotool getwindowname "$win") again=never
+for _ in $(seq 360); do
+  kill -0 "$viewer_pid" 2>/dev/null || break
+  r=$(rss_mib "$viewer_pid")
+  ((r > maxrss)) && maxrss=$r
+  t=$(xdotool getwindowname "$win" 2>/dev/null || echo gone)
+  [ "$t" != "$last" ] && moves=$((moves + 1)) && last=$t
+  if ((moves >= 2)); then
+    cs=$((($(date +%s%N) - resized) / 10000000))
+    again=$(printf '%d.%02d' $((cs / 100)) $((cs % 100)))
+    break
+  fi
+  sleep 0.25
+done
+# Then three seconds of playing at that size.
 titles=""
-for _ in $(seq 40); do
+for _ in $(seq 12); do
   kill -0 "$viewer_pid" 2>/dev/null || break
   r=$(rss_mib "$viewer_pid")
   ((r > maxrss)) && maxrss=$r
@@ -115,11 +131,11 @@ for _ in $(seq 40); do
 done
 alive=yes
 kill -0 "$viewer_pid" 2>/dev/null || alive=no
-moving=$(tr ' ' '\n' <<<"$titles" | tail -n 8 | sort -u | grep -c '^[0-9]*$' || true)
+moving=$(tr ' ' '\n' <<<"$titles" | sort -u | grep -c '^[0-9][0-9]*$' || true)
 eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null || echo WIDTH=? HEIGHT=?)"
 stop
-echo "| RSS before resize (MiB) | largest RSS over 10 s after (MiB) | peak RSS (MiB) | window | alive | distinct titles in the last 2 s |"
-echo "|---|---|---|---|---|---|"
-echo "| $before | $maxrss | $peak | ${WIDTH}x$HEIGHT | $alive | $moving |"
+echo "| RSS before resize (MiB) | frames move again after (s) | largest RSS seen (MiB) | peak RSS (MiB) | window | alive | distinct titles in the next 3 s |"
+echo "|---|---|---|---|---|---|---|"
+echo "| $before | $again | $maxrss | $peak | ${WIDTH}x$HEIGHT | $alive | $moving |"
 grep -E 'signal|Exit status' "$work/time.log" || true
 tail -n 3 "$work/viewer.log"

@@ -33,7 +33,13 @@ const QImage& PictureBox::Image()
 
 void PictureBox::Refresh()
 {
-    update();
+    if (image_.size() == DeviceSize()) {
+        update();
+        return;
+    }
+    // Only the image changes: the black around an image kept small by the budget stays as it is
+    // painted, and repainting it would write the whole (huge) area again on every frame.
+    update(QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize()));
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
