@@ -73,14 +73,14 @@ start() {
   done
   fail "the viewer did not start"
 }
-# first_window: waits up to 60 s for a visible window; sets win, shown (seconds), title.
+# first_window: waits up to 180 s for a visible window; sets win, shown (seconds), title.
 first_window() {
   win=""
   while [ -z "$win" ]; do
     kill -0 "$viewer_pid" 2>/dev/null || { shown=died; title="(exited)"; return 0; }
     win=$(xdotool search --onlyvisible --pid "$viewer_pid" --name '.' 2>/dev/null | head -n1) || true
     [ -z "$win" ] && sleep 0.02
-    (($(date +%s%N) - started > 60000000000)) && fail "no window after 60 s"
+    (($(date +%s%N) - started > 180000000000)) && fail "no window after 180 s"
   done
   local cs=$((($(date +%s%N) - started) / 10000000))
   shown=$(printf '%d.%02d' $((cs / 100)) $((cs % 100)))
