@@ -225,6 +225,9 @@ TEST(Plane, ReadsAsZerosAndCostsNothingUntilWritten)
 
 TEST(Plane, AnImpossibleSizeThrowsBadAlloc)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation instead";
+#endif
     EXPECT_THROW(Module1::Plane(SIZE_MAX / 2), std::bad_alloc);
 }
 
