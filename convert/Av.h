@@ -1,4 +1,4 @@
-// Small owners for FFmpeg's objects, and the converter's one error type.
+// Small owners for FFmpeg's objects.
 #pragma once
 
 extern "C" {
@@ -8,21 +8,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "convert/Failure.h"
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace Convert {
-
-// The conversion cannot go on. what() is "<file>: <reason>", one line for the user.
-class Failure : public std::runtime_error
-{
-public:
-    Failure(const std::string& file, const std::string& reason)
-        : std::runtime_error(file + ": " + reason)
-    {
-    }
-};
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);

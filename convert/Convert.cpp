@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef QNM_VERSION
@@ -45,6 +46,13 @@ bool IsQnm(const std::string& path)
 {
     if (TargetOf(path) == Target::Qnm) {
         return true;
+    }
+    // Only a regular file is looked into: reading from a FIFO would take bytes FFmpeg needs.
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

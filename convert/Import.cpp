@@ -78,14 +78,12 @@ CodecPtr OpenDecoder(const std::string& path, AVFormatContext* input, int& strea
     return decoder;
 }
 
+// The stream's average frame rate, 0 when the container does not say. (r_frame_rate is only a
+// guess from the timestamps' time base, sometimes far off, so it is not used.)
 double FrameRate(const AVStream* stream)
 {
-    for (AVRational r : {stream->avg_frame_rate, stream->r_frame_rate}) {
-        if (r.num > 0 && r.den > 0) {
-            return av_q2d(r);
-        }
-    }
-    return 0;
+    const AVRational r = stream->avg_frame_rate;
+    return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
 }
 
 // How many frames the selection will have, from what the container says; 0 when unknown. Only

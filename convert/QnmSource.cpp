@@ -1,6 +1,6 @@
 #include "convert/QnmSource.h"
 
-#include "convert/Av.h"
+#include "convert/Failure.h"
 #include "core/QnmReader.h"
 
 #include <algorithm>

@@ -30,6 +30,9 @@ std::optional<std::string> ThumbnailProblem(const QnmFormat::Header& header)
 
 const std::uint8_t* Frame::Plane(int channel) const
 {
+    if (planes.empty()) {
+        return nullptr;
+    }
     return planes.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(height);
 }
