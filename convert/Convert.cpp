@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,7 +113,7 @@ int Dispatch(const Options& o)
 int Run(int argc, const char* const* argv)
 {
     // FFmpeg's own log would add lines of its own to ours: errors come back as codes instead.
-    av_log_set_level(std::getenv("QNM_DEBUG") ? AV_LOG_DEBUG : AV_LOG_QUIET);
+    av_log_set_level(AV_LOG_QUIET);
     Interrupt::Install();
     Options o;
     try {
