@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 namespace Convert {
@@ -465,6 +466,14 @@ void Export(const Options& o, Target target, Progress& progress)
     }
     const QnmSource source = QnmSource::Open(o.input);
     const Range range = RangeOf(o, source);
+    if (const std::int32_t complete = source.CompleteFrames();
+        range.At(range.count - 1) >= complete) {
+        // Exported as the viewer shows it, but not silently.
+        std::fprintf(stderr,
+                     "qnm-convert: %s: warning: the file is truncated; frames from %d on are "
+                     "exported with black where pixels are missing\n",
+                     o.input.c_str(), static_cast<int>(complete));
+    }
     progress.SetTotal(range.count);
     if (target == Target::Png) {
         ExportPng(o, source, range, progress);

@@ -156,18 +156,21 @@ avi...), an image sequence pattern such as frame%04d.png, a single image or an a
 GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
 
 Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04d.png
-(frame 0 of the selection is numbered 1); .mkv is lossless FFV1 (a QNM file made
-from it again is identical, byte for byte); .mp4 is H.264 (lossy, CRF 18); .gif is an
-animated GIF (at most 256 colours per frame, exact when a frame has no more).
+(the first frame written is numbered 1; one frame may go to a plain name); .mkv is
+lossless FFV1 (a QNM file made from it again is identical, byte for byte); .mp4 is
+H.264 (lossy, CRF 18, 4:2:0, or 4:4:4 for an odd width or height); .gif is an animated
+GIF (at most 256 colours per frame, exact when a frame has no more). Frames missing
+from a truncated QNM file are exported black, with a warning.
 
 Options:
-  --size WxH | W | xH   scale frames to W x H pixels; with one side given, the other
-                       keeps the aspect ratio (area filter for reducing, bicubic for
-                       enlarging)
+  --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one
+                       side given, the other keeps the aspect ratio (swscale's area
+                       filter for reducing, bicubic for enlarging)
   --start TIME         skip the input's first TIME (12.5, 1:30 or 1:02:03.5)
   --duration TIME      keep TIME of the input from the start
   --frames N           keep at most N frames
-  --every K            keep every K-th frame (the 1st, the K+1-th, ...)
+  --every K            keep every K-th frame (the 1st, the K+1-th, ...) of those the
+                       times select; --frames then counts the frames kept
   --fps RATE           frame rate of a QNM file, which holds none: the rate an exported
                        video plays at, and how TIME counts frames of a QNM input
                        (default 24; 29.97 or 30000/1001 work)

@@ -320,6 +320,15 @@ TEST_F(QnmConvert, ExportTakesAFrameRange)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(RawFrame(cut.gbrp, frameBytes, i) == RawFrame(all.gbrp, frameBytes, 2 + 3 * i));
     }
+
+    // A truncated file is exported as the viewer shows it, black past the end, with a warning.
+    Bytes bytes = ReadAll(original);
+    bytes.resize(bytes.size() - 5);
+    const Result t = Convert({dir_.Write("cut.qnm", bytes), P("cut.mkv")});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.errors.find("cut.qnm: warning: the file is truncated; frames from 9 on"),
+              std::string::npos)
+        << t.errors;
 }
 
 TEST_F(QnmConvert, InfoTellsCompleteTruncatedAndTrailing)
