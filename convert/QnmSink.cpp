@@ -132,9 +132,20 @@ void QnmSink::Move(std::int64_t from, std::int64_t to, std::int64_t length) cons
 
 void QnmSink::CopySpill(int channel, std::int64_t to, std::int64_t length) const
 {
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(length, kChunk)));
     const int fd = spill_[static_cast<std::size_t>(channel)].Descriptor();
-    for (std::int64_t done = 0; done < length;) {
+    // In the kernel where it can (no copy through user memory; a file system with shared extents
+    // does not copy at all), else through a buffer from where it stopped.
+    loff_t from = 0;
+    loff_t into = to;
+    while (from < length) {
+        const ssize_t copied = ::copy_file_range(fd, &from, file_.Descriptor(), &into,
+                                                 static_cast<std::size_t>(length - from), 0);
+        if (copied <= 0) {
+            break;
+        }
+    }
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(length - from, kChunk)));
+    for (std::int64_t done = from; done < length;) {
         const std::int64_t n = std::min(kChunk, length - done);
         ReadExactly(fd, buffer.data(), n, done, file_.Path());
         file_.WriteAt(to + done, {buffer.data(), static_cast<std::size_t>(n)});
