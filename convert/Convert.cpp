@@ -15,6 +15,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +134,9 @@ int Run(int argc, const char* const* argv)
         return Fail(std::string(e.what()) + " (--force replaces it)");
     } catch (const Output::Error& e) {
         return Fail(e.what());
-    } catch (const std::exception& e) { // std::bad_alloc, mostly
+    } catch (const std::bad_alloc&) {
+        return Fail(o.input + ": not enough memory for frames of this size");
+    } catch (const std::exception& e) {
         return Fail(o.input + ": " + e.what());
     }
 }

@@ -1,6 +1,7 @@
 #include "convert/Export.h"
 
 #include "convert/Av.h"
+#include "convert/FrameMemory.h"
 #include "convert/Interrupt.h"
 #include "convert/Palette.h"
 #include "convert/QnmSource.h"
@@ -465,6 +466,7 @@ void Export(const Options& o, Target target, Progress& progress)
         Output::CheckTarget(o.output, ExistingFor(o));
     }
     const QnmSource source = QnmSource::Open(o.input);
+    CheckFrameMemory(o.input, source.Width(), source.Height());
     const Range range = RangeOf(o, source);
     if (const std::int32_t complete = source.CompleteFrames();
         range.At(range.count - 1) >= complete) {

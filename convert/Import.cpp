@@ -1,6 +1,7 @@
 #include "convert/Import.h"
 
 #include "convert/Av.h"
+#include "convert/FrameMemory.h"
 #include "convert/Interrupt.h"
 #include "convert/QnmSink.h"
 #include "core/OutputFile.h"
@@ -390,6 +391,7 @@ private:
     void Start(const AVFrame* frame)
     {
         TargetSize(o_, frame->width, frame->height, width_, height_);
+        CheckFrameMemory(o_.input, width_, height_);
         output_ = Output::OutputFile::Create(o_.output, o_.force ? Output::Existing::Replace
                                                                  : Output::Existing::Refuse);
         converter_.emplace(width_, height_);

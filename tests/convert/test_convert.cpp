@@ -372,6 +372,10 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
     Ffmpeg({"-f", "lavfi", "-i", "sine", "-t", "0.2", P("sound.wav")});
     dir_.Write("wrong-magic.qnm", QnmWriter::Header(3, 3, 1, "QNM2"));
     dir_.Write("short.qnm", QnmWriter::Header(99, 99, 2)); // not even one plane
+    // Frames of 2^20 x 2^20 in a sparse file: three planes would be 3 TiB of zeros.
+    const std::string huge =
+        dir_.Write("huge.qnm", QnmWriter::Header((1 << 20) - 1, (1 << 20) - 1, 1));
+    fs::resize_file(huge, 20 + (std::uintmax_t{1} << 40));
     const std::string good = Animation("good.qnm", 4, 4, 2);
     // More frames than a QNM file holds: tiny raw frames at 1000 fps, in a container that gives
     // the count ahead (refused at once) and in one that does not (refused at frame 32769).
@@ -392,6 +396,7 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{P("short.qnm"), P("o.mkv")}, "short.qnm: damaged Quenmoor animation: one frame plane", 1},
         {{"--info", P("short.qnm")}, "short.qnm: damaged Quenmoor animation", 1},
         {{good, P("o.avi")}, "o.avi: unknown output format", 2},
+        {{huge, P("o.mkv")}, "huge.qnm: frames of 1048576 x 1048576 pixels need", 1},
         {{"--size", "0x10", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "-5", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "x", Clip(), P("o.qnm")}, "--size wants WIDTHxHEIGHT", 2},
