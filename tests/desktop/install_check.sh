@@ -17,6 +17,7 @@ echo "# cmake --install into a DESTDIR puts every file in its place, and nothing
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" || fail "$(cat "$work/install.log")"
 (cd "$root" && find . -type f -o -type l | sort) >"$work/got"
 cat >"$work/want" <<LIST
+./usr/bin/qnm-convert
 ./usr/bin/qnm-thumbnailer
 ./usr/bin/qnmview
 ./usr/share/applications/$app.desktop
@@ -25,6 +26,7 @@ cat >"$work/want" <<LIST
 ./usr/share/icons/hicolor/128x128/apps/$app.png
 ./usr/share/icons/hicolor/scalable/apps/$app.svg
 ./usr/share/icons/hicolor/scalable/mimetypes/video-x-qnm.svg
+./usr/share/man/man1/qnm-convert.1.gz
 ./usr/share/man/man1/qnm-thumbnailer.1.gz
 ./usr/share/man/man1/qnmview.1.gz
 ./usr/share/metainfo/$app.metainfo.xml
@@ -33,7 +35,7 @@ cat >"$work/want" <<LIST
 LIST
 diff -u "$work/want" "$work/got" || fail "installed files differ from the list above"
 grep -q "$root" "$work/install.log" || fail "DESTDIR was not used"
-[ -x "$root/usr/bin/qnmview" ] && [ -x "$root/usr/bin/qnm-thumbnailer" ] || fail "programs not executable"
+[ -x "$root/usr/bin/qnmview" ] && [ -x "$root/usr/bin/qnm-thumbnailer" ] && [ -x "$root/usr/bin/qnm-convert" ] || fail "programs not executable"
 identify -format '%wx%h' "$share/icons/hicolor/128x128/apps/$app.png" | grep -qx 128x128 ||
   fail "the PNG icon is not 128 x 128"
 
@@ -60,7 +62,7 @@ grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "AppStream 
 grep -q "<mime-type type=\"$type\">" "$share/mime/packages/$app.xml" || fail "MIME type name"
 version=$("$root/usr/bin/qnmview" --version | sed 's/^qnmview //')
 grep -q "<release version=\"$version\"" "$metainfo" || fail "no AppStream release for version $version"
-for page in qnmview qnm-thumbnailer; do
+for page in qnmview qnm-thumbnailer qnm-convert; do
   gzip -dc "$share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"qnmview $version\"" ||
     fail "the manual page $page(1) is not for version $version"
 done

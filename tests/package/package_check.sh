@@ -43,8 +43,9 @@ lintian --fail-on error,warning "$deb" 2>"$work/lintian.err" |
 
 echo "# the package's contents"
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/files"
-for f in /usr/bin/qnmview /usr/bin/qnm-thumbnailer /usr/share/man/man1/qnmview.1.gz \
-  /usr/share/man/man1/qnm-thumbnailer.1.gz /usr/share/doc/qnmview/copyright \
+for f in /usr/bin/qnmview /usr/bin/qnm-thumbnailer /usr/bin/qnm-convert \
+  /usr/share/man/man1/qnmview.1.gz /usr/share/man/man1/qnm-thumbnailer.1.gz \
+  /usr/share/man/man1/qnm-convert.1.gz /usr/share/doc/qnmview/copyright \
   /usr/share/doc/qnmview/changelog.gz /usr/share/mime/packages/io.github.qnmview.QnmView.xml \
   /usr/share/applications/io.github.qnmview.QnmView.desktop \
   /usr/share/metainfo/io.github.qnmview.QnmView.metainfo.xml \
@@ -66,7 +67,11 @@ apt-get install -y -qq "./$deb" >"$work/apt.log" 2>&1 || fail "apt-get install: 
 installed=true
 [ "$(/usr/bin/qnmview --version)" = "qnmview $version" ] || fail "qnmview --version: $(/usr/bin/qnmview --version)"
 /usr/bin/qnmview --help | grep -q '^Usage: qnmview' || fail "qnmview --help"
-man -w qnmview >/dev/null || fail "man finds no page for qnmview"
+[ "$(/usr/bin/qnm-convert --version)" = "qnm-convert $version" ] ||
+  fail "qnm-convert --version: $(/usr/bin/qnm-convert --version)"
+for page in qnmview qnm-thumbnailer qnm-convert; do
+  man -w "$page" >/dev/null || fail "man finds no page for $page"
+done
 
 echo "# the installed file type and thumbnailer"
 perl -e 'print "QNM1", pack("l<4", 0, 3, 1, 2), "\xff" x 8, "\0" x 8, "\0" x 16, "\0" x 8, "\x80" x 8' >"$work/film.qnm"
