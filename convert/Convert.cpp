@@ -20,8 +20,6 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
-#endif
-
 namespace Convert {
 namespace {
 
