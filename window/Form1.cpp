@@ -1,13 +1,30 @@
 #include "window/Form1.h"
 
+#include "window/FileSummary.h"
+#include "window/FrameExport.h"
 #include "window/RateText.h"
 
+#include <QClipboard>
 #include <QEvent>
-#include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <iostream>
+
+namespace {
+
+// How long after a switch to or from fullscreen its resize may come.
+constexpr int kFullScreenSettleMs = 2000;
+
+QString WithKey(const QString& text, KeyTable::Action action)
+{
+    const std::string_view key = KeyTable::KeyFor(action);
+    return text + " (" + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + ")";
+}
+
+} // namespace
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
     : QWidget(parent), Picture1(new PictureBox(this)), Command1(new QPushButton(this)),
@@ -16,6 +33,7 @@ Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* pare
       commandLine_(std::move(commandLine))
 {
     ApplyDesign();
+    ApplyToolTips();
     ConnectEvents();
     Form_Load();
 }
@@ -42,6 +60,17 @@ void Form1::ApplyDesign()
     Timer1->SetInterval(20);
 }
 
+void Form1::ApplyToolTips()
+{
+    Command1->setToolTip(WithKey(tr("Open an animation"), KeyTable::Action::Open));
+    Command2->setToolTip(WithKey(tr("Play"), KeyTable::Action::PlayStop));
+    Command3->setToolTip(WithKey(tr("Stop"), KeyTable::Action::PlayStop));
+    HScroll1->setToolTip(tr("Frame"));
+    ShowRateUsable(true);
+    // The picture's tooltip describes the file as it is when the tooltip shows.
+    Picture1->installEventFilter(this);
+}
+
 void Form1::ConnectEvents() // every control -> handler pair, in one place
 {
     // clang-format off
@@ -52,8 +81,11 @@ void Form1::ConnectEvents() // every control -> handler pair, in one place
     connect(HScroll1,      &ScrollBar::Change,         this, &Form1::HScroll1_Change);
     connect(HScroll1,      &ScrollBar::Scroll,         this, &Form1::HScroll1_Scroll);
     connect(Text1,         &QLineEdit::textChanged,    this, &Form1::Text1_Change);
-    connect(desktopInput_, &DesktopInput::KeyDown,     this, &Form1::Form_KeyDown);
-    connect(desktopInput_, &DesktopInput::FileDropped, this, &Form1::Form_DragDrop);
+    connect(desktopInput_, &DesktopInput::KeyDown,         this, &Form1::Form_KeyDown);
+    connect(desktopInput_, &DesktopInput::PictureDblClick, this, &Form1::Picture1_DblClick);
+    connect(desktopInput_, &DesktopInput::PictureWheel,    this, &Form1::Picture1_MouseWheel);
+    connect(desktopInput_, &DesktopInput::FileDropped,     this, &Form1::Form_DragDrop);
+    connect(desktopInput_, &DesktopInput::DropRefused,     this, &Form1::Form_DragRefused);
     // clang-format on
 }
 
@@ -83,6 +115,9 @@ void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Form_Resize();
+    if (std::exchange(redrawWhenResized_, false)) {
+        HScroll1_Change();
+    }
 }
 
 void Form1::changeEvent(QEvent* event)
@@ -92,6 +127,14 @@ void Form1::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         Form_Resize();
     }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Picture1 && event->type() == QEvent::ToolTip) {
+        Picture1->setToolTip(FileSummary::Text(state_));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::ShowFrameOrSkip(std::int32_t k)
@@ -165,46 +208,150 @@ void Form1::HScroll1_Scroll()
 
 void Form1::Text1_Change()
 {
-    if (const auto interval = RateText::IntervalFromText(Text1->text().toStdString())) {
+    const auto interval = RateText::IntervalFromText(Text1->text().toStdString());
+    if (interval) {
         Timer1->SetInterval(*interval);
     }
+    ShowRateUsable(interval.has_value());
 }
 
-void Form1::Form_KeyDown(int keyCode)
+void Form1::ShowRateUsable(bool usable)
 {
+    if (usable) {
+        Text1->setPalette(QPalette());
+        Text1->setToolTip(tr("Frames per second"));
+        return;
+    }
+    // Qt has no colour for errors: the text field's own background, a third of the way to red,
+    // reads as one on light and dark themes alike.
+    QPalette tinted = palette();
+    const QColor base = tinted.color(QPalette::Base);
+    const QColor red(220, 40, 40);
+    tinted.setColor(QPalette::Base,
+                    QColor((base.red() * 2 + red.red()) / 3, (base.green() * 2 + red.green()) / 3,
+                           (base.blue() * 2 + red.blue()) / 3));
+    Text1->setPalette(tinted);
+    Text1->setToolTip(
+        tr("Frames per second. This text gives no usable rate, so the previous rate stays."));
+}
+
+void Form1::Form_KeyDown(KeyTable::Action action)
+{
+    using KeyTable::Action;
     // Every move goes through the scroll bar, so frame and caption follow as for a click.
-    const int last = std::max<int>(HScroll1->Max(), 0);
-    const int step = keyCode == Qt::Key_Left ? -1 : 1;
-    switch (keyCode) {
-    case Qt::Key_Space:
-        if (Timer1->Enabled()) {
-            Command3_Click();
-        } else {
-            Command2_Click();
-        }
+    switch (action) {
+    case Action::PlayStop:
+        Timer1->Enabled() ? Command3_Click() : Command2_Click();
         break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
+    case Action::StepBack:
+    case Action::StepForward:
         Command3_Click();
-        HScroll1->SetValue(
-            static_cast<std::int16_t>(std::clamp(HScroll1->Value() + step, 0, last)));
+        StepFrames(action == Action::StepBack ? -1 : 1);
         break;
-    case Qt::Key_Home:
+    case Action::FirstFrame:
         HScroll1->SetValue(0);
         break;
-    case Qt::Key_End:
-        HScroll1->SetValue(static_cast<std::int16_t>(last));
+    case Action::LastFrame:
+        StepFrames(HScroll1->Max() - HScroll1->Value());
         break;
-    default:
+    case Action::PageBack:
+    case Action::PageForward:
+        StepFrames(action == Action::PageBack ? -HScroll1->LargeChange() : HScroll1->LargeChange());
+        break;
+    case Action::Open:
+        Command1_Click();
+        break;
+    case Action::SaveFrame:
+        SaveFrame();
+        break;
+    case Action::CopyFrame:
+        CopyFrame();
+        break;
+    case Action::ToggleFullScreen:
+        SetFullScreen(!isFullScreen());
+        break;
+    case Action::LeaveFullScreen:
+        SetFullScreen(false);
+        break;
+    case Action::Quit:
+        close();
         break;
     }
 }
 
-void Form1::Form_DragDrop(const QString& path)
+void Form1::Picture1_DblClick()
+{
+    SetFullScreen(!isFullScreen());
+}
+
+void Form1::Picture1_MouseWheel(int notches)
+{
+    // One notch is one arrow key.
+    Command3_Click();
+    StepFrames(notches);
+}
+
+void Form1::StepFrames(int frames)
+{
+    const int last = std::max<int>(HScroll1->Max(), 0);
+    HScroll1->SetValue(static_cast<std::int16_t>(std::clamp(HScroll1->Value() + frames, 0, last)));
+}
+
+void Form1::SetFullScreen(bool on)
+{
+    if (on == isFullScreen()) {
+        return;
+    }
+    redrawWhenResized_ = true;
+    on ? showFullScreen() : showNormal();
+    // Should no resize come (the size did not change), later resizes stay ordinary ones.
+    QTimer::singleShot(kFullScreenSettleMs, this, [this] { redrawWhenResized_ = false; });
+}
+
+void Form1::SaveFrame()
+{
+    if (!FrameExport::HasFrame(state_)) {
+        return;
+    }
+    // Taken now: while the dialog is open, playback may go on to other frames.
+    const QImage image = FrameExport::FrameImage(state_);
+    if (image.isNull()) {
+        MsgBox("cannot save the frame: there is not enough memory for its picture");
+        return;
+    }
+    SaveFileDialog1.ShowSave(this, FrameExport::ProposedPath(state_, HScroll1->Value()));
+    const QString path = SaveFileDialog1.FileName();
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const auto error = FrameExport::SavePng(image, path)) {
+        MsgBox(tr("Could not save the frame as %1: %2").arg(path, *error).toStdString());
+    }
+}
+
+void Form1::CopyFrame()
+{
+    if (!FrameExport::HasFrame(state_)) {
+        return;
+    }
+    const QImage image = FrameExport::FrameImage(state_);
+    if (image.isNull()) {
+        MsgBox("cannot copy the frame: there is not enough memory for its picture");
+        return;
+    }
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+void Form1::Form_DragDrop(const std::string& path)
 {
     try {
-        Module1::LoadSequence(state_, *this, QFile::encodeName(path).toStdString());
+        Module1::LoadSequence(state_, *this, path);
     } catch (const std::exception&) {
         // As with Load: a file that cannot be opened leaves the viewer as it was.
     }
+}
+
+void Form1::Form_DragRefused(const QString& reason)
+{
+    MsgBox(reason.toStdString());
 }

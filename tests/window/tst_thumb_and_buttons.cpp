@@ -23,8 +23,8 @@ QRect Thumb(QScrollBar* bar)
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
     option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                        QStyle::SC_ScrollBarSlider, bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        bar);
 }
 
 void Tick(Form1& form)
@@ -112,9 +112,9 @@ void TestThumbAndButtons::focusedButtonIsPressedBySpaceAndReturn_data()
     QTest::addColumn<bool>("playingBefore");
     QTest::addColumn<bool>("playingAfter");
     QTest::addColumn<int>("dialogs");
-    for (const auto& [name, key] : {std::pair{"Space", Qt::Key_Space},
-                                    std::pair{"Return", Qt::Key_Return},
-                                    std::pair{"Enter", Qt::Key_Enter}}) {
+    for (const auto& [name, key] :
+         {std::pair{"Space", Qt::Key_Space}, std::pair{"Return", Qt::Key_Return},
+          std::pair{"Enter", Qt::Key_Enter}}) {
         QTest::addRow("Load, %s", name) << 1 << int(key) << true << true << 1;
         QTest::addRow("Play, %s, stopped", name) << 2 << int(key) << false << true << 0;
         QTest::addRow("Play, %s, playing", name) << 2 << int(key) << true << true << 0;
