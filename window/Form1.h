@@ -9,9 +9,11 @@
 #include "window/ScrollBar.h"
 #include "window/Timer.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class Form1 : public QWidget, public Toolkit::MainWindow
@@ -90,5 +92,5 @@ private:
     Module1::ViewerState& state_;
     const std::string commandLine_;
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
-    bool redrawWhenResized_ = false; // set by SetFullScreen until its resize arrives
+    std::optional<QDeadlineTimer> redrawOnResizeUntil_; // set by SetFullScreen
 };
