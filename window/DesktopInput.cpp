@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,7 +152,9 @@ void DesktopInput::RunRepeat()
 bool DesktopInput::OnWheel(const QWheelEvent& event)
 {
     // Turning the wheel towards the user (a negative angle) goes on to later frames.
-    wheelEighths_ -= event.angleDelta().y();
+    // Kept below one notch between events, so a sum of two deltas cannot overflow.
+    wheelEighths_ -=
+        std::clamp(event.angleDelta().y(), -kEighthsPerNotch * 1000, kEighthsPerNotch * 1000);
     const int notches = wheelEighths_ / kEighthsPerNotch;
     wheelEighths_ -= notches * kEighthsPerNotch;
     if (notches != 0) {

@@ -120,8 +120,9 @@ void Form1::Picture1_MouseWheel(int notches)
 
 void Form1::StepFrames(int frames)
 {
-    const int last = std::max<int>(HScroll1->Max(), 0);
-    HScroll1->SetValue(static_cast<std::int16_t>(std::clamp(HScroll1->Value() + frames, 0, last)));
+    const std::int64_t last = std::max<int>(HScroll1->Max(), 0);
+    const std::int64_t target = std::int64_t{HScroll1->Value()} + frames; // frames may be huge
+    HScroll1->SetValue(static_cast<std::int16_t>(std::clamp<std::int64_t>(target, 0, last)));
 }
 
 void Form1::SetFullScreen(bool on)
