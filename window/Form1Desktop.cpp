@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +20,20 @@ QString WithKey(const QString& text, KeyTable::Action action)
 {
     const std::string_view key = KeyTable::KeyFor(action);
     return text + " (" + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + ")";
+}
+
+// What the window holds besides the planes: the picture's buffers, and the backing store Qt
+// keeps of the whole window.
+MemoryBudget::Bytes WindowBytes(const Form1& form)
+{
+    const qreal ratio = form.devicePixelRatio();
+    const auto side = [ratio](int logical) {
+        return static_cast<MemoryBudget::Bytes>(std::max(0L, std::lrint(logical * ratio)));
+    };
+    const MemoryBudget::Bytes store =
+        MemoryBudget::Mul(MemoryBudget::Mul(side(form.width()), side(form.height())), 4);
+    return MemoryBudget::Add(store, MemoryBudget::PictureBytes(form.Picture1->ScaleWidth(),
+                                                               form.Picture1->ScaleHeight()));
 }
 
 } // namespace
@@ -141,7 +156,7 @@ void Form1::SaveFrame()
         return;
     }
     // Taken now: while the dialog is open, playback may go on to other frames.
-    const QImage image = FrameExport::FrameImage(state_);
+    const QImage image = FrameExport::FrameImage(state_, WindowBytes(*this));
     if (image.isNull()) {
         MsgBox("cannot save the frame: there is not enough memory for its picture");
         return;
@@ -161,7 +176,7 @@ void Form1::CopyFrame()
     if (!FrameExport::HasFrame(state_)) {
         return;
     }
-    const QImage image = FrameExport::FrameImage(state_);
+    const QImage image = FrameExport::FrameImage(state_, WindowBytes(*this));
     if (image.isNull()) {
         MsgBox("cannot copy the frame: there is not enough memory for its picture");
         return;

@@ -14,7 +14,7 @@ bool HasFrame(const Module1::ViewerState& state)
     return state.LoadState == 0 && state.FrameCount > 0;
 }
 
-QImage FrameImage(const Module1::ViewerState& state)
+QImage FrameImage(const Module1::ViewerState& state, MemoryBudget::Bytes pictureBytes)
 {
     if (!HasFrame(state)) {
         return {};
@@ -24,6 +24,12 @@ QImage FrameImage(const Module1::ViewerState& state)
     const auto size = static_cast<std::size_t>(width * height);
     if (width > INT32_MAX || height > INT32_MAX || state.RedPlane.size() != size ||
         state.GreenPlane.size() != size || state.BluePlane.size() != size) {
+        return {};
+    }
+    // The planes and the picture stay while the image is made, written and put on the clipboard.
+    const MemoryBudget::Bytes held = MemoryBudget::Add(MemoryBudget::Mul(size, 3), pictureBytes);
+    if (MemoryBudget::Add(held, MemoryBudget::Mul(size, 4)) >
+        MemoryBudget::Budget(MemoryBudget::Current())) {
         return {};
     }
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 // from the scaled picture, for saving and copying.
 #pragma once
 
+#include "core/MemoryBudget.h"
 #include "core/Module1.h"
 
 #include <QImage>
@@ -14,8 +15,9 @@ namespace FrameExport {
 bool HasFrame(const Module1::ViewerState& state);
 
 // The planes as a 32-bit image of (MaxX + 1) x (MaxY + 1) pixels; a null image when there is no
-// frame or no memory for the image.
-QImage FrameImage(const Module1::ViewerState& state);
+// frame, or when the image would take the viewer past its memory budget with the planes and
+// `pictureBytes` (what the picture area holds) still held, or cannot be had at all.
+QImage FrameImage(const Module1::ViewerState& state, MemoryBudget::Bytes pictureBytes = 0);
 
 // "<file name>-<frame>.png" in the animation's folder: "/films/walk.qnm" and 12 give
 // "/films/walk-12.png".

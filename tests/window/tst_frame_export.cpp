@@ -1,5 +1,6 @@
 // Saving and copying the frame on screen: the animation's own pixels at its own size, from the
 // planes rather than the scaled picture; a failed save says so and leaves no file behind.
+#include "core/MemoryBudget.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
 #include "window/Form1.h"
@@ -60,6 +61,7 @@ private slots:
     void failedSaveLeavesNoFile_data();
     void failedSaveLeavesNoFile();
     void nothingLoadedNothingHappens();
+    void overTheMemoryBudgetSaysSo();
 
 private:
     Fixtures::ScratchDir dir_;
@@ -166,6 +168,27 @@ void TestFrameExport::nothingLoadedNothingHappens()
     QCOMPARE(answerer_->fileDialogsAnswered, 0);
     QVERIFY(answerer_->messages.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+}
+
+// The image comes on top of the planes and the picture, within the viewer's memory budget: with
+// no room for it, saving and copying say so instead of taking the memory.
+void TestFrameExport::overTheMemoryBudgetSaysSo()
+{
+    Form1& form = *form_;
+    MemoryBudget::Limits limits;
+    limits.physical = 2 * (4 * kWidth * kHeight - 1); // half is the budget: the image alone
+    MemoryBudget::SetForTesting(limits);              // is one byte over
+    answerer_->AnswerFileDialogWith(folder_ + "/big.png");
+    PressCtrl(form, Qt::Key_S);
+    PressCtrl(form, Qt::Key_C);
+    MemoryBudget::SetForTesting(std::nullopt);
+
+    QCOMPARE(answerer_->fileDialogsAnswered, 0);
+    QCOMPARE(answerer_->messages,
+             (QStringList{"cannot save the frame: there is not enough memory for its picture",
+                          "cannot copy the frame: there is not enough memory for its picture"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    QVERIFY(!QFileInfo::exists(folder_ + "/big.png"));
 }
 
 QTEST_MAIN(TestFrameExport)
