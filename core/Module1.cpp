@@ -101,6 +101,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     state.FileNumber.Close();
 
     Plane red, green, blue;
+    std::string filePath = path; // copied before the switch, which must not fail half way
     if (!rejection) {
         rejection = MakePlanes(header, state, window.Picture(), red, green, blue);
     }
@@ -116,6 +117,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     state.GreenPlane = std::move(green);
     state.BluePlane = std::move(blue);
     state.FileNumber = std::move(file);
+    state.FilePath = std::move(filePath);
 
     window.FrameScrollBar().SetValue(0); // may show frame 0 at once, through the change handler
     window.FrameScrollBar().SetMax(static_cast<std::int16_t>(state.FrameCount - 1));

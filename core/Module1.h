@@ -23,6 +23,8 @@ struct ViewerState
     std::int32_t MaxY = 0;
     std::int32_t FrameCount = 0;
     AnimationFile FileNumber;
+    // The path FileNumber was opened with, as given (bytes, not necessarily UTF-8).
+    std::string FilePath;
     // 0: an animation is loaded and frames may be shown; -1: nothing may be shown.
     std::int32_t LoadState = -1;
 };
