@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the viewer and opens it: ./run.sh [file.qnm]  (a demo animation when no file is given)
 set -euo pipefail
 cd "$(dirname "$0")"

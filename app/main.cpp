@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnmview: shows and plays QNM animations. The whole argument text is the file to open.
 #include "core/CommandLine.h"
 #include "core/Version.h"

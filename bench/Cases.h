@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source -> target sizes every contender is measured on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole ShowFrame path (three preads from a file in the page cache, the buffer, the scaler,
 // the blit into the real picture area's persistent image), and the cost of opening a file and
 // showing its frame 0 for a small and a huge file with the same frame size. The picture area is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/Images.h"
 
 #include <algorithm>

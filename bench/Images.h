@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test images and the quality yardstick for the benchmark: a zone plate, and an exact
 // pixel-coverage average computed in double precision, independent of the scaler's tables.
 #pragma once

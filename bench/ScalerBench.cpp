@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // t_scale_to_dib against libswscale, Qt's smooth scaling and the memory floor, on the same planes
 // and output size. libswscale and Qt scale into the frame's rectangle only (no border to fill).
 #include "bench/Cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-bench: the frame path's benchmarks. `qnm-bench --quality` prints PSNR figures instead.
 // Runs on Qt's offscreen platform unless told otherwise.
 #include "bench/Cases.h"

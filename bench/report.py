@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns qnm-bench's JSON output and --quality lines into one Markdown table.
 
 usage: report.py times.json quality.tsv

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small owners for FFmpeg's objects.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole of qnm-convert behind its thin main: options in, exit status out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Export.h"
 
 #include "convert/Av.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exporting a QNM animation: a PNG per frame, a lossless FFV1 .mkv, an H.264 .mp4 or an
 // animated GIF.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's one error type.
 #pragma once
 

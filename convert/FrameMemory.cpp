@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/FrameMemory.h"
 
 #include "convert/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter holds a frame's three planes (plus what FFmpeg holds): a frame too large for
 // this computer is refused up front, before gigabytes are zero-filled.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Import.h"
 
 #include "convert/Av.h"

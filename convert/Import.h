@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making a QNM animation from anything FFmpeg reads: decode, convert to 8-bit planar RGB with
 // swscale, write the planes.
 #pragma once

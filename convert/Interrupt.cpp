@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Interrupt.h"
 
 #include <csignal>

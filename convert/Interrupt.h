@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+C (and SIGTERM, SIGHUP) stop a conversion between two steps, so the temporary files are
 // removed on the way out instead of being left behind by a killed process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Options.h"
 
 extern "C" {

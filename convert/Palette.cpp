@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Palette.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // At most 256 colours for one frame of an animated GIF, without dithering: the frame's own
 // colours when it has no more than 256 (exact), otherwise a median cut of its colours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/Progress.h"
 
 #include <cstdio>

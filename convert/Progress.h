@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line on stderr: frames done of the total, frames per second, time left. Shown
 // only when stderr is a terminal, at most a few times a second.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/QnmSink.h"
 
 #include "core/QnmFormat.h"

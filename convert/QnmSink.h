@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a QNM animation frame by frame with memory that does not grow with the frame count.
 //
 // The layout puts all red planes first, then all green, then all blue, so where frame k's green

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/QnmSource.h"
 
 #include "convert/Failure.h"

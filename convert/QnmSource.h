@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A QNM animation read for export or --info, through the same header check as the viewer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-convert: makes QNM animations from videos and images, and exports them again.
 #include "convert/Convert.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open animation file: a read-only POSIX descriptor read with pread. No memory mapping, so a
 // file that shrinks while it is open gives short reads rather than SIGBUS.
 #pragma once

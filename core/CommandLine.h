@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the command line. The whole argument text, the arguments joined by single spaces, is
 // the path of the animation to open; only a text that is exactly an option's name is an option.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much memory the viewer lets itself hold at once. The planes of an animation being loaded,
 // the planes of the one still open until the switch, and the picture's persistent image and
 // per-draw pixel buffer must together stay within half of the smallest of installed memory, the

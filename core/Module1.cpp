@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Module1.h"
 
 #include "core/MemoryBudget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the viewer's state, loading an animation and showing one of its frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing an output file so that it appears only complete. The data goes to a temporary file in
 // the target's folder, which is renamed over the target when everything is written; a failure or
 // an interruption removes the temporary file and leaves the target as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One colour channel of one frame, in file order (column index fastest), so that one file read
 // of (MaxX + 1) x (MaxY + 1) bytes fills it.
 #pragma once

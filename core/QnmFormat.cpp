@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/QnmFormat.h"
 
 namespace QnmFormat {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The QNM animation file: a 20-byte little-endian header ("QNM1", a word the viewer ignores,
 // MaxX, MaxY, FrameCount) followed by the red planes of all frames, then all green planes, then
 // all blue planes. A plane is (MaxX + 1) x (MaxY + 1) bytes, column index fastest.

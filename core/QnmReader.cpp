@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/QnmReader.h"
 
 #include <array>

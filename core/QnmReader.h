@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and checking the header of an animation file: the one place that decides whether a
 // file is an animation the programs can use, with one set of limits and one set of messages.
 // Each caller puts its own context around the message (the viewer shows it in a message box, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the core needs from the window toolkit, as plain C++ interfaces. The window layer
 // implements them on real widgets; tests may implement them with fakes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window without a toolkit for driving the core: a picture area with a real pixel surface that
 // checks every blit against its bounds, a scroll bar that behaves like the real one (its change
 // handler runs nested inside SetValue), and a message box that only counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the converter's QNM side: a QNM file given to `qnm-convert --info` or
 // exported. Each input is written out as a file, opened through the shared header check, described
 // as --info does, and its frames read (frame 0, the first incomplete one and the last), as an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: every input is written out as an animation file and goes through the real
 // start-up load, frame display and reload paths with a window that has a real pixel surface.
 //

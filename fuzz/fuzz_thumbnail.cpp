@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the thumbnailer, which file managers run by themselves on every animation
 // file that lands in a folder: each input is written out as a file, read by FirstFrame::Read and,
 // when that accepts it, scaled to a thumbnail. The second header word (ignored by the format)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/Dib_Related.h"
 
 #include "render/Scaler.h"

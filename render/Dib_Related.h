@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing one frame into the picture area: scale the three planes into a 32-bit buffer of the
 // picture area's size and copy that buffer to the picture's device context.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast area scaler. Per frame size it builds, once, a table per axis of which source pixels
 // each output pixel covers and by how much (whole numbers, reduced by the sizes' common factor),
 // and a divider for the total weight. A frame is then scaled one output row at a time: the

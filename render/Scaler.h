@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame scaler: three 8-bit planes in, one 32-bit top-down pixel buffer out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one fast scaling call hands to the per-instruction-set kernels: plain pointers and sizes
 // only. The kernels are compiled once per instruction set, so this header must stay free of
 // anything (std containers, templates with out-of-line code) that could drag code built for one

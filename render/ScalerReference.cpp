@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain area scaler: every output pixel sums its source area directly, with 64-bit exact
 // integer arithmetic. Slow, but obviously right; the fast scaler is checked against it, and it
 // takes over for frames too large for the fast scaler's 32-bit sums.

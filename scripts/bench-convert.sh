@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # qnm-convert against FFmpeg's own command line doing the same work:
 #   scripts/bench-convert.sh [build-dir]   (default: builds the release preset into build/; a
 #                                          build-dir given is taken as already built)

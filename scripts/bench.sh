@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the frame-path benchmarks, then prints one table (Markdown) of ms per frame,
 # ratios and PSNR:   scripts/bench.sh [build-dir]
 # (builds the bench preset into build-bench/; a build-dir given is taken as already built)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes the fuzzer's seed corpus, valid and broken animation files, into a folder:
 #   scripts/fuzz-seeds.sh OUTDIR
 # The second header word is free for the fuzz target: it picks picture sizes (bits 0-5), whether

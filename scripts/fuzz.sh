@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and fuzzes them for a bounded time from the seed corpus:
 #   scripts/fuzz.sh [SECONDS]   (default 60: two thirds for the viewer, a sixth each for the
 #                                thumbnailer and the converter's QNM reading)

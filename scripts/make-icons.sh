@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the PNG sizes of the icons from their SVG sources: scripts/make-icons.sh
 # The PNGs are committed, so a build needs nothing beyond the compiler; run this after editing an SVG.
 set -euo pipefail

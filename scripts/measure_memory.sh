@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak memory and time to the first frame (or to the message) of the real viewer under Xvfb, for
 # the files and the window that stress memory most:
 #   scripts/measure_memory.sh [build-dir]   (default: builds the release preset into build/; a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the viewer's own CPU time while it plays a 1920 x 1080 animation in a 1920 x 1080
 # picture area at 60 frames per second, under Xvfb, over 10 s:
 #   scripts/measure_playback.sh [build-dir] [seconds]      (default: the release preset's build/, 10)

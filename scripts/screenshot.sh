@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshot from the real program under Xvfb and writes docs/screenshot.png.
 #   scripts/screenshot.sh [BUILD_DIR]   (builds the release preset into build/ when no folder is given)
 set -euo pipefail

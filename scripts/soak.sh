@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Long-run check: plays a 640 x 480 animation in the real window (offscreen) for TICKS timer ticks
 # with the window resized every 250 ticks, printing resident memory after loading, after warm-up
 # (one round of window sizes) and after every later round; then plays VG_TICKS ticks under

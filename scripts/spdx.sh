@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 tag="SPDX-License-Identifier: MIT"
 check=false
 [ "${1:-}" = --check ] && check=true
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "SKIP: not a git checkout, so there is no list of source files"
+  exit 77
+fi
 
 comment_for() { # path -> comment leader, or nothing for files that are not source
   case $1 in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "thumbnailer/FirstFrame.h"
 
 #include "core/AnimationFile.h"

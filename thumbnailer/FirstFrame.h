@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading frame 0 of an animation file for a thumbnail. Stricter than the viewer, which shows
 // what it can of a damaged file: a thumbnail is only made from a complete first frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling frame 0 to a thumbnail and writing it as a PNG.
 #pragma once
 

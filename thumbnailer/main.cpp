@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-thumbnailer -s SIZE INPUT OUTPUT.png: writes frame 0 of a QNM animation, scaled so that its
 // longest side is SIZE pixels, as a PNG. Exits 1 and writes nothing when the file is unusable,
 // 2 on a usage error. OUTPUT must be a regular file or absent; anything else is left alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes QNM animation files. The viewer itself never writes them; the demo generator and the
 // tests do.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-make-demo: writes a small moving colour animation.
 //   qnm-make-demo OUT.qnm [WIDTH HEIGHT FRAMES]
 #include "tools/QnmWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-playback-timing: plays an animation in the real window and counts timer ticks, to show
 // that playback keeps its rate (no drift, no lost ticks) while frames are drawn.
 //   qnm-playback-timing FILE.qnm [SECONDS] [RATE] [WIDTHxHEIGHT | max]

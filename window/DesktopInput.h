@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard, mouse and dropped files for the main window, as the key table (KeyTable.h) says.
 // Watches the window and its controls; the rate box is left to itself, and a key it does not use
 // (Ctrl+O, Esc, ...) reaches the window and acts there.

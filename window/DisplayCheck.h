@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting where no display can be opened ends with one line on stderr and exit status 1,
 // instead of Qt's abort (status 134) after several lines about platform plugins.
 #pragma once

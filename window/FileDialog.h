@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A modal file dialog with one filter: the Load dialog, and the dialog that saves a frame. Its
 // file name is empty when cancelled.
 #pragma once

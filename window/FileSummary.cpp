@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/FileSummary.h"
 
 #include "core/QnmFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the picture's tooltip tells about the loaded animation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/Form1.h"
 
 #include "window/RateText.h"

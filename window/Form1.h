@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's one window: a picture area on top and a row of controls along the bottom edge
 // (Load, rate box, Play, Stop, frame scroll bar), laid out by hand, not by a Qt layout.
 #pragma once

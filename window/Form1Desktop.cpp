@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop additions to the main window: the key table's actions, the mouse on the picture,
 // fullscreen, saving and copying the frame, dropped files, and what the controls tell the user.
 // Everything moves the frame through the scroll bar and the designed handlers.

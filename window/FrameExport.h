@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame on screen as a picture of the animation's own size, made from its planes rather than
 // from the scaled picture, for saving and copying.
 #pragma once

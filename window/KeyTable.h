@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's keys and mouse actions, in one table that the key handling, the usage text
 // (--help), the README and the tests all read. Plain data without Qt, so the usage text can be
 // printed before any display is opened.

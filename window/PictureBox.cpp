@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/PictureBox.h"
 
 #include "core/MemoryBudget.h"

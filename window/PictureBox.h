@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture area: a widget backed by a persistent 32-bit image of its own size. Drawing goes
 // into the image; the widget repaints from it, so a frame survives being covered. The image is
 // in device pixels: on a screen with a device-pixel ratio of 2 it has twice the widget's width

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the rate box's text (frames per second) into a timer interval.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame scroll bar, with the events the viewer expects:
 //   Change: the position changed from code (always, even while the user holds the thumb), by an
 //           arrow or track click, a key, the wheel, or at the end of a thumb drag (raised at

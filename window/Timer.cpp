@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/Timer.h"
 
 Timer::Timer(QObject* parent) : QObject(parent)

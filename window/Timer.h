@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playback timer: ticks every Interval() ms while enabled; an interval of 0 gives no ticks.
 // Uses a precise timer and Qt's fixed-rate scheduling, so ticks do not drift.
 #pragma once

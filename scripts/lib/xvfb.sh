@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by every script and end-to-end test that needs an X display:
 #   . scripts/lib/xvfb.sh
 #   start_xvfb 1280x1024x24     # exports DISPLAY; the server is stopped when the script exits

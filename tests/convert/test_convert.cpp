@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-convert as a user runs it. Fixtures are made here with FFmpeg's own generators and the
 // project's QNM writer; decoded frames are compared with what `ffmpeg -pix_fmt gbrp -f rawvideo`
 // gives for the same input, byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The QNM writer behind imports: whatever frame count it was told to expect, the file it leaves
 // is the one the frames make.
 #include "convert/QnmSink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and reading the animation file: refusals that must not block, reads past the end.
 #include "core/AnimationFile.h"
 #include "tests/support/Fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the argument list means: an option only when the whole text is exactly its name, "--"
 // in front for a file that looks like an option, and the arguments joined into one path.
 #include "core/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file layout: where each plane lives, how the header reads, which headers are refused.
 #include "core/QnmFormat.h"
 #include "tools/QnmWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory budget: its arithmetic (no wrap-around on hostile sizes), the limits it reads from a
 // cgroup tree, the picture size it allows, and planes that cost nothing until they are read.
 #include "core/MemoryBudget.h"

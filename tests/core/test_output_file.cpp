@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files: only complete files appear, only regular files are replaced, and a name's bytes
 // are the name used.
 #include "core/OutputFile.h"

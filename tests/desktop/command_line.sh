@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real viewer's command line: --help and --version answer without any display (and fail on
 # a failed write), no display at all is one line and status 1, and every
 # other argument text, "--" handled, reaches the loader as the path. Usage: command_line.sh QNMVIEW VERSION

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch DESTDIR and checks what a desktop would find there: every
 # file in its place, valid launcher and AppStream files that agree with each other and with the
 # program, and a file type that the shared MIME database recognises by name and by content.

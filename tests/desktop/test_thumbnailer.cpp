@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qnm-thumbnailer as a file manager runs it: frame 0 scaled so its longest side is SIZE, with
 // exact pixels; nothing written and a failing exit for damaged files and bad arguments.
 #include "tests/support/Fixtures.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks of the manual pages.
 #   man_check.sh lint PAGE...          each page passes mandoc's and groff's checks, warnings
 #                                      included, so a broken page fails the tests
@@ -45,10 +46,6 @@ keys() {
   help=$(env -u DISPLAY "$viewer" --help)
   want=$(help_keys <<<"$help")
   [ -n "$want" ] || fail "qnmview --help prints no key table (no \"Keys\" part)"
-  if ! cut -f1 <<<"$want" | grep -q 'Ctrl+'; then
-    echo "SKIP: qnmview --help still prints the short key list (no Ctrl+ keys), not the key table"
-    exit 77
-  fi
   got=$(page_keys "$page")
   # Each page entry must open with the help's words; it may say more after them.
   local -a w g

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: the built viewer in a real X server (Xvfb; openbox for the fullscreen case), driven
 # with xdotool and checked with screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package from end to end, on the machine it runs on: builds it with the package
 # preset, runs lintian (no errors, no warnings), installs it with apt-get, uses the installed
 # programs, file type and thumbnailer, then purges it and checks that nothing of it is left.

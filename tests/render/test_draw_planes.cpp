@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DrawPlanes: one blit of exactly the picture's size at its origin, whatever the frame's size.
 #include "render/Dib_Related.h"
 #include "render/Scaler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scaler against a plain double-precision area average, plus where the frame lands.
 #include "render/Scaler.h"
 

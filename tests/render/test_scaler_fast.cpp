@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast scaler's paths (identity, whole-number enlargement, the general separable pass with
 // its narrow and wide dividers, the row reuse, the per-size cache, the 32-bit fallback) against
 // the plain per-pixel scaler, bit for bit, on every instruction set this CPU has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/robustness/Unprivileged.h"
 
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Permission checks do not apply to root, so a test that needs them runs as an ordinary user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of the real window, not a test: plays a 640 x 480 animation for many timer ticks,
 // resizing the window every few hundred ticks, and prints the resident memory as it goes.
 //   qnm-soak [TICKS]   (default 20000; the offscreen platform unless QT_QPA_PLATFORM says else)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real viewer started with awkward argument texts, straight through execve and never through
 // a shell. Each text names a folder that exists, so the viewer's one stderr line ("qnmview: <path>:
 // Is a directory") proves the loader opened exactly those bytes: quotes kept, nothing expanded,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load path on this machine's own limits, run by ctest under a real address-space cap
 // (prlimit --as=1 GiB, so the budget is 512 MiB): files whose planes would not fit are refused
 // with the message before anything is allocated, files that fit are shown, and a regression

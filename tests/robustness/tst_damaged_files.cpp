@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged, hostile and odd files given to the real viewer, through the Load button while another
 // animation plays and on the command line at start-up. Every file ends in one of three ways: it
 // cannot be opened (the viewer stays exactly as it was), it is refused with a message (the picture

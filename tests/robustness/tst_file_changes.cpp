@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open animation file changing under the viewer while it plays: cut short, emptied, replaced
 // by another file, overwritten in place. The viewer reads with pread (no mapping, so no SIGBUS),
 // keeps the sizes of the header it loaded, and shows what lies past the new end as black, with no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Fixtures.h"
 
 #include <stdexcept>

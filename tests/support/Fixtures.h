@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixture files for tests: written into a scratch folder that is removed afterwards.
 #pragma once
 

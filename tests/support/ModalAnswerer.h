@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the modal dialogs a test provokes, so none is ever left blocking: records the text of
 // every message box and presses OK, and answers the file dialog with a chosen path (or cancels).
 #pragma once

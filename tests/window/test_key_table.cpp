@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key table and the places that show it: every key name is a real key, no key does two
 // things, and the usage text and the README list exactly the table's lines, in its order.
 #include "window/KeyTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rate box: frames per second in, timer interval out.
 #include "window/RateText.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the controls tell the user: their tooltips, the picture's file summary, and a rate box that
 // shows when its text gives no usable rate (while playback keeps the previous one).
 #include "tests/support/Fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard control and dropped files, on real widgets: keys act through the scroll bar whichever
 // control has the focus, except the rate box; held arrows leave no backlog; a dropped file loads
 // as the Load command would, by exactly the name it has on this computer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and copying the frame on screen: the animation's own pixels at its own size, from the
 // planes rather than the scaled picture; a failed save says so and leaves no file behind.
 #include "core/MemoryBudget.h"

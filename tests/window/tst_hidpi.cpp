@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen with a device-pixel ratio of 2 (run with QT_SCALE_FACTOR=2): the picture's persistent
 // image holds device pixels, a frame is scaled once straight to them and painted 1:1, and the
 // layout stays in the window's own units.

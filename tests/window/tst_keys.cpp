@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key table on the real window: every key of the table does what its line says, from the
 // controls where it applies; the mouse on the picture; fullscreen draws the frame at the new size
 // once the window has it, while an ordinary resize draws nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's design and the layout rule that keeps the controls on the bottom edge.
 #include "render/Scaler.h"
 #include "tests/support/Fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading animations into the real window (offscreen): the start-up load, refusals, and what a
 // failed or refused load leaves behind.
 #include "render/Scaler.h"

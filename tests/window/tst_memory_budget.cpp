@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory budget in the real window (offscreen), with the machine's limits replaced by small
 // ones: a load that does not fit is refused with the "too large" message and leaves the open
 // animation as a refusal always does; a picture area too large for the budget gets the largest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing, stopping, scrubbing, the rate box and the Load command, on real widgets.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"

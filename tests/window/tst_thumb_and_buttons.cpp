@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two faults of the window's input: a thumb held still while playing stopped playback at the next
 // tick, and a focused push button could not be pressed from the keyboard.
 #include "tests/support/Fixtures.h"
