@@ -1,6 +1,7 @@
-// The fast scaler's paths (identity, whole-number enlargement, the general separable pass with
-// its narrow and wide dividers, the row reuse, the per-size cache, the 32-bit fallback) against
-// the plain per-pixel scaler, bit for bit, on every instruction set this CPU has.
+// The fast scaler's paths (identity, whole-number enlargement, the narrow pass with its 16- and
+// 32-bit lanes and dividers, the wide pass for strong reductions and sums past 32 bits, the row
+// reuse, the per-size cache) against the plain per-pixel scaler, bit for bit, on every
+// instruction set this CPU has, on one thread and in slices.
 #include "render/Scaler.h"
 
 #include <cstdint>
@@ -49,24 +50,16 @@ std::vector<std::uint32_t> ScaleBy(ScaleFn fn, const Planes& p, int tw, int th)
     return out;
 }
 
-std::vector<std::uint32_t> ScaleOn(Scaler::Isa isa, const Planes& p, int tw, int th)
+std::vector<std::uint32_t> ScaleOn(const Scaler::Options& options, const Planes& p, int tw,
+                                   int th)
 {
     const int stride = tw + 5;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(th),
                                    kUntouched);
-    EXPECT_EQ(Scaler::ScaleWith(isa, p.r.data(), p.g.data(), p.b.data(), out.data(), p.width,
+    EXPECT_EQ(Scaler::ScaleWith(options, p.r.data(), p.g.data(), p.b.data(), out.data(), p.width,
                                 p.height, tw, th, stride),
               0);
     return out;
-}
-
-std::vector<Scaler::Isa> AvailableIsas()
-{
-    std::vector<Scaler::Isa> isas{Scaler::Isa::Portable};
-    if (Scaler::IsaAvailable(Scaler::Isa::Avx2)) {
-        isas.push_back(Scaler::Isa::Avx2);
-    }
-    return isas;
 }
 
 // The first differing pixel, for a readable failure instead of a dump of two vectors.
@@ -107,6 +100,10 @@ const SizeCase kCases[] = {
     {"single pixel", 1, 1, 5, 3},
     {"very wide", 1000, 1, 100, 50},
     {"very tall", 1, 1000, 50, 100},
+    {"outputs across several chunks", 1300, 90, 1250, 90},
+    {"many taps across column tiles", 5000, 7, 1000, 50},
+    {"five taps, the first wide one", 500, 300, 100, 60},
+    {"four taps, the last narrow one", 400, 300, 100, 75},
 };
 
 TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
@@ -117,9 +114,11 @@ TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
         const Planes p = Busy(c.sw, c.sh);
         const auto want = ScaleBy(Scaler::ScaleReference, p, c.tw, c.th);
         ExpectSame(want, ScaleBy(t_scale_to_dib, p, c.tw, c.th), c.tw + 5);
-        for (const auto isa : AvailableIsas()) {
-            SCOPED_TRACE(isa == Scaler::Isa::Avx2 ? "AVX2" : "portable");
-            ExpectSame(want, ScaleOn(isa, p, c.tw, c.th), c.tw + 5);
+        for (const std::int64_t target : Scaler::Targets()) {
+            SCOPED_TRACE(Scaler::TargetName(target));
+            ExpectSame(want, ScaleOn({target, 1}, p, c.tw, c.th), c.tw + 5);
+            // Slices of rows, more than the rows of some frames.
+            ExpectSame(want, ScaleOn({target, 3}, p, c.tw, c.th), c.tw + 5);
         }
     }
 }
