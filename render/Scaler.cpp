@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <hwy/targets.h>
 #include <memory>
 #include <numeric>
@@ -66,8 +67,8 @@ struct Axis
 
     Fast::AxisView View() const
     {
-        return {first.data(), count.data(), firstWeight.data(), lastWeight.data(),
-                inUnit,       outUnit,      taps,               enlarge};
+        return {first.data(), count.data(), firstWeight.data(), lastWeight.data(), inUnit, outUnit,
+                taps,         enlarge};
     }
 };
 
@@ -243,12 +244,14 @@ const Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::in
     return *cached;
 }
 
-// Each thread's scratch memory, kept between frames; it grows with the output's width only.
-std::uint64_t* ThreadScratch(std::int32_t width)
+// Scratch memory for every slice of a frame, in one block per calling thread, kept between
+// frames. The caller takes it before anything is written, so a frame is either drawn whole or,
+// when memory runs out, not at all; the helper threads allocate nothing.
+std::uint64_t* SliceScratch(int slices, std::int32_t width)
 {
     thread_local std::vector<std::uint64_t> words;
-    const std::size_t need = Fast::ScratchWords(width);
-    if (words.size() < need) {
+    const std::size_t need = static_cast<std::size_t>(slices) * Fast::ScratchWords(width);
+    if (words.size() < need || words.size() > 2 * need) {
         words.clear();
         words.shrink_to_fit();
         words.resize(need);
@@ -283,21 +286,23 @@ int Slices(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, st
 {
     const std::int64_t work = std::int64_t{srcWidth} * srcHeight + std::int64_t{width} * height;
     const int most = wanted > 0 ? wanted : SlicePool::Instance().Width();
-    const auto byWork = static_cast<int>(std::min<std::int64_t>(work / kPixelsPerExtraSlice + 1, most));
+    const auto byWork =
+        static_cast<int>(std::min<std::int64_t>(work / kPixelsPerExtraSlice + 1, most));
     return std::clamp(wanted > 0 ? most : byWork, 1, std::max(height, 1));
 }
 
-void RunBands(const Fast::Job& job, Fast::BandKernel kernel, int slices)
+void RunBands(const Fast::Job& job, Fast::BandKernel kernel, int slices, std::uint64_t* scratch)
 {
     if (slices <= 1) {
-        kernel(job, 0, job.height, ThreadScratch(job.width));
+        kernel(job, 0, job.height, scratch);
         return;
     }
     // Bands of whole rows, as even as can be; every band is exact on its own.
+    const std::size_t words = Fast::ScratchWords(job.width);
     const std::function<void(int)> band = [&](int i) {
         const auto begin = static_cast<std::int32_t>(std::int64_t{job.height} * i / slices);
         const auto end = static_cast<std::int32_t>(std::int64_t{job.height} * (i + 1) / slices);
-        kernel(job, begin, end, ThreadScratch(job.width));
+        kernel(job, begin, end, scratch + static_cast<std::size_t>(i) * words);
     };
     SlicePool::Instance().Run(slices, band);
 }
@@ -335,6 +340,8 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
         return ScaleReference(red, green, blue, target, srcWidth, srcHeight, targetWidth,
                               targetHeight, targetStride);
     }
+    const int slices = Slices(srcWidth, srcHeight, fit.width, fit.height, options.threads);
+    std::uint64_t* scratch = SliceScratch(slices, fit.width);
     const std::ptrdiff_t stride = targetStride;
     FillBorder(target, stride, targetWidth, targetHeight, fit);
     const Fast::Job job{red,
@@ -354,7 +361,7 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
                         plan.tapWeights.data()};
     const Fast::BandKernel kernel =
         options.target != 0 ? Fast::KernelFor(options.target) : Fast::BestKernel();
-    RunBands(job, kernel, Slices(srcWidth, srcHeight, fit.width, fit.height, options.threads));
+    RunBands(job, kernel, slices, scratch);
     return 0;
 }
 

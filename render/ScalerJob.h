@@ -85,8 +85,8 @@ inline std::size_t ScratchWords(std::int32_t width)
 {
     constexpr std::size_t kPad = 16; // reads past a tile's last column by the unused taps
     const std::size_t tile = kTileColumns + kPad;
-    const std::size_t sums = 3 * tile * 4;     // three planes of 32-bit vertical sums
-    const std::size_t row = 4 * tile * 4;      // one interleaved row of 32-bit lanes
+    const std::size_t sums = 3 * tile * 4; // three planes of 32-bit vertical sums
+    const std::size_t row = 4 * tile * 4;  // one interleaved row of 32-bit lanes
     const std::size_t out = 4 * kChunkOutputs * 4 + 64;
     const std::size_t wide = 3 * static_cast<std::size_t>(width) * 8;
     return (sums + row + out + wide) / 8 + 8;

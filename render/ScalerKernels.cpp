@@ -198,7 +198,8 @@ void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
         for (std::int32_t t = 0; t < T; ++t) {
             // The table keeps each output's taps together: o + 1's weights are T x 4 lanes on.
             const auto px = hn::Combine(d, hn::LoadU(dh, p1 + 4 * t), hn::LoadU(dh, p0 + 4 * t));
-            const auto w = hn::Combine(d, hn::LoadU(dh, w0 + T * 4 + 4 * t), hn::LoadU(dh, w0 + 4 * t));
+            const auto w =
+                hn::Combine(d, hn::LoadU(dh, w0 + T * 4 + 4 * t), hn::LoadU(dh, w0 + 4 * t));
             s = hn::Add(s, hn::Mul(w, px));
         }
         hn::StoreU(s, d, out + 4 * o);
@@ -262,7 +263,8 @@ void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
     const int shift = static_cast<int>(div.shift);
     std::int32_t i = 0;
     for (; i + N <= lanes; i += N) {
-        const auto q = ShiftRightBy(d, hn::MulHigh(hn::Add(hn::LoadU(d, sums + i), half), mul), shift);
+        const auto q =
+            ShiftRightBy(d, hn::MulHigh(hn::Add(hn::LoadU(d, sums + i), half), mul), shift);
         hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
     }
     for (; i < lanes; ++i) {
@@ -293,7 +295,8 @@ void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
         const auto reciprocal = hn::Set(df, div.reciprocalFloat);
         for (; i + N <= lanes; i += N) {
             const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
-            const auto q = hn::ConvertTo(di, hn::Mul(hn::ConvertTo(df, hn::BitCast(di, n)), reciprocal));
+            const auto q =
+                hn::ConvertTo(di, hn::Mul(hn::ConvertTo(df, hn::BitCast(di, n)), reciprocal));
             hn::StoreU(hn::DemoteTo(d8, q), d8, dst + i);
         }
     }
@@ -524,8 +527,8 @@ BandKernel KernelFor(std::int64_t target)
 {
     // The slot HWY_DYNAMIC_DISPATCH would take if `target` were the best one supported.
     const std::int64_t mask = HWY_CHOSEN_TARGET_SHIFT(target) | HWY_CHOSEN_TARGET_MASK_SCALAR;
-    return HWY_DISPATCH_TABLE(ScaleBand)[hwy::Num0BitsBelowLS1Bit_Nonzero64(
-        static_cast<std::uint64_t>(mask))];
+    return HWY_DISPATCH_TABLE(
+        ScaleBand)[hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<std::uint64_t>(mask))];
 }
 
 BandKernel BestKernel()

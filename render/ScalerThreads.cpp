@@ -17,8 +17,8 @@ constexpr int kMaxThreads = 4;
 
 struct SlicePool::State
 {
-    std::mutex caller;       // held by the one caller whose frame is being sliced
-    std::mutex lock;         // guards everything below
+    std::mutex caller; // held by the one caller whose frame is being sliced
+    std::mutex lock;   // guards everything below
     std::condition_variable wake, finished;
     const std::function<void(int)>* slice = nullptr;
     int count = 0, next = 0, running = 0;

@@ -33,6 +33,7 @@ protected:
 private:
     void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                            const Dib_Related::BitmapInfoHeader& info) override;
+    bool DrawDirect(int width, int height, const PixelWriter& draw) override;
     QSize DeviceSize() const;
     // Gives the image the area's current device size: what fits stays at the top-left, new parts
     // are black.

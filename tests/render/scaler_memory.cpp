@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     const auto plane = static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh);
     auto r = Zeroed<std::uint8_t>(plane), g = Zeroed<std::uint8_t>(plane),
          b = Zeroed<std::uint8_t>(plane);
-    auto target = Zeroed<std::uint32_t>(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th));
+    auto target =
+        Zeroed<std::uint32_t>(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th));
     if (!r || !g || !b || !target) {
         std::fprintf(stderr, "cannot allocate the planes\n");
         return 1;
@@ -89,7 +90,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (int i = 0; i < draws; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        failures += t_scale_to_dib(r.get(), g.get(), b.get(), target.get(), sw, sh, tw, th, tw) != 0;
+        failures +=
+            t_scale_to_dib(r.get(), g.get(), b.get(), target.get(), sw, sh, tw, th, tw) != 0;
         const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - t0;
         std::printf("%dx%d -> %dx%d, draw %d: %.1f ms\n", sw, sh, tw, th, i + 1, ms.count());
     }

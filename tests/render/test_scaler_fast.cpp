@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,8 +51,7 @@ std::vector<std::uint32_t> ScaleBy(ScaleFn fn, const Planes& p, int tw, int th)
     return out;
 }
 
-std::vector<std::uint32_t> ScaleOn(const Scaler::Options& options, const Planes& p, int tw,
-                                   int th)
+std::vector<std::uint32_t> ScaleOn(const Scaler::Options& options, const Planes& p, int tw, int th)
 {
     const int stride = tw + 5;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(th),
@@ -181,6 +181,37 @@ TEST(ScalerFast, SumsAtTheEdgeOf32BitsStayExact)
         ExpectSame(ScaleBy(Scaler::ScaleReference, p, 10, 10), ScaleBy(t_scale_to_dib, p, 10, 10),
                    15);
     }
+}
+
+TEST(ScalerFast, CallersOnSeveralThreadsGetExactFrames)
+{
+    // Frames big enough to be sliced, from four threads at once: one of them gets the helper
+    // threads, the others scale on their own; each frame must come out whole and exact.
+    const Planes big = Busy(1500, 900), other = Busy(900, 1500);
+    ASSERT_GT(Scaler::SlicesFor(1500, 900, 1000, 600), 1) << "the frame should be sliced";
+    const auto wantBig = ScaleBy(Scaler::ScaleReference, big, 1000, 600);
+    const auto wantOther = ScaleBy(Scaler::ScaleReference, other, 1000, 600);
+    std::vector<std::vector<std::uint32_t>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                got[i] = ScaleBy(t_scale_to_dib, i % 2 ? other : big, 1000, 600);
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ExpectSame(i % 2 ? wantOther : wantBig, got[i], 1005);
+    }
+}
+
+TEST(ScalerFast, SmallFramesStayOnTheCallingThread)
+{
+    EXPECT_EQ(Scaler::SlicesFor(320, 240, 640, 480), 1);
+    EXPECT_EQ(Scaler::SlicesFor(10000000, 1, 1920, 1), 1) << "one output row";
 }
 
 } // namespace
