@@ -96,6 +96,13 @@ Axis BuildAxis(std::int32_t in, std::int32_t out)
         a.lastWeight[o] = static_cast<std::uint32_t>(hi - std::max(last * outUnit, lo));
         a.taps = std::max(a.taps, a.count[o]);
     }
+    // A group of outputs past the last one, as the last one: the narrow pass reads whole groups.
+    for (std::int32_t i = 0; i < Fast::kGroupMax; ++i) {
+        a.first.push_back(a.first.back());
+        a.count.push_back(a.count.back());
+        a.firstWeight.push_back(a.firstWeight.back());
+        a.lastWeight.push_back(a.lastWeight.back());
+    }
     return a;
 }
 
@@ -173,11 +180,12 @@ std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
     return std::nullopt;
 }
 
-// Per output pixel and tap, its horizontal weight four times (one per lane), 0 past its count.
-template <typename L> std::vector<std::uint32_t> TapWeights(const Axis& xs)
+// Per tap and output pixel, its horizontal weight four times (one per lane), 0 past its count
+// and for a group of outputs past the last one.
+template <typename L> std::vector<std::uint32_t> TapWeights(const Axis& xs, std::size_t stride)
 {
-    const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
-    std::vector<std::uint32_t> storage((n * taps * 4 * sizeof(L) + 3) / 4, 0);
+    const auto n = xs.first.size() - Fast::kGroupMax, taps = static_cast<std::size_t>(xs.taps);
+    std::vector<std::uint32_t> storage((taps * stride * sizeof(L) + 3) / 4, 0);
     auto* lanes = reinterpret_cast<L*>(storage.data());
     for (std::size_t o = 0; o < n; ++o) {
         const auto count = static_cast<std::size_t>(xs.count[o]);
@@ -186,7 +194,7 @@ template <typename L> std::vector<std::uint32_t> TapWeights(const Axis& xs)
                                     : t == 0         ? xs.firstWeight[o]
                                     : t + 1 == count ? xs.lastWeight[o]
                                                      : xs.outUnit;
-            std::fill_n(lanes + (o * taps + t) * 4, 4, static_cast<L>(w));
+            std::fill_n(lanes + t * stride + 4 * o, 4, static_cast<L>(w));
         }
     }
     return storage;
@@ -218,13 +226,15 @@ struct Plan
         } else if (const auto narrow = MakeDivider16(denom)) {
             path = Fast::Path::Narrow16;
             divider = *narrow;
-            tapWeights = TapWeights<std::uint16_t>(xs);
+            tapWeights = TapWeights<std::uint16_t>(xs, TapStride());
         } else if (const auto wide = MakeDivider(denom)) {
             path = Fast::Path::Narrow32;
             divider = *wide;
-            tapWeights = TapWeights<std::uint32_t>(xs);
+            tapWeights = TapWeights<std::uint32_t>(xs, TapStride());
         }
     }
+
+    std::size_t TapStride() const { return 4 * xs.first.size(); }
 
     bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
     {
@@ -358,7 +368,8 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
                         plan.path,
                         plan.verticalSixteen,
                         plan.divider,
-                        plan.tapWeights.data()};
+                        plan.tapWeights.data(),
+                        plan.TapStride()};
     const Fast::BandKernel kernel =
         options.target != 0 ? Fast::KernelFor(options.target) : Fast::BestKernel();
     RunBands(job, kernel, slices, scratch);

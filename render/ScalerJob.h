@@ -62,6 +62,11 @@ constexpr std::int32_t kNarrowTaps = 4;
 constexpr std::int32_t kTileColumns = 2048;
 constexpr std::int32_t kChunkOutputs = 512;
 
+// Output pixels per vector in the narrow path's horizontal pass, at most (512-bit vectors of
+// 16-bit lanes). Chunks are whole groups, and the tables are padded by a group.
+constexpr std::int32_t kGroupMax = 8;
+static_assert(kChunkOutputs % kGroupMax == 0);
+
 struct Job
 {
     const std::uint8_t* red;
@@ -75,9 +80,11 @@ struct Job
     Path path;
     bool verticalSixteen; // 255 x the vertical total fits 16 bits: vertical sums in 16-bit lanes
     Divider divider;      // Narrow paths, for their lane width
-    // Narrow paths: per output pixel and tap (xs.taps of them), its weight four times (one per
-    // lane), 0 past the output's count; in the lanes' width.
+    // Narrow paths: per tap (xs.taps of them) and output pixel, the output's weight four times
+    // (one per lane), 0 past the output's count, in the lanes' width. Taps are tapStride lanes
+    // apart; past the last output the weights are 0 for a whole group.
     const void* tapWeights;
+    std::size_t tapStride;
 };
 
 // Scratch memory for one thread running one job, in 8-byte words.
@@ -87,7 +94,7 @@ inline std::size_t ScratchWords(std::int32_t width)
     const std::size_t tile = kTileColumns + kPad;
     const std::size_t sums = 3 * tile * 4; // three planes of 32-bit vertical sums
     const std::size_t row = 4 * tile * 4;  // one interleaved row of 32-bit lanes
-    const std::size_t out = 4 * kChunkOutputs * 4 + 64;
+    const std::size_t out = 4 * (kChunkOutputs + kGroupMax) * 4 + 64;
     const std::size_t wide = 3 * static_cast<std::size_t>(width) * 8;
     return (sums + row + out + wide) / 8 + 8;
 }

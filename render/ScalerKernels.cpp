@@ -50,32 +50,37 @@ bool SameAsAbove(const AxisView& a, std::int32_t o)
 // x0 + i, for one plane. The rows in between the first and the last share one weight, so they
 // are added up first and multiplied once. S: 16-bit lanes when 255 x the vertical total fits.
 
-template <typename S>
-void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, std::int32_t n,
-             S* HWY_RESTRICT sums)
+template <typename S, std::int32_t C>
+void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t oy, std::int32_t n,
+               S* HWY_RESTRICT sums)
 {
     const hn::ScalableTag<S> d;
     const hn::Rebind<u8, decltype(d)> d8;
     const auto N = static_cast<std::int32_t>(hn::Lanes(d));
     const auto stride = Index(job.srcWidth);
-    const std::int32_t count = job.ys.count[oy];
-    const u8* top = plane + Index(job.ys.first[oy]) * stride + Index(x0);
     const u8* bottom = top + Index(count - 1) * stride;
+    // C: 1, 2 or 3 rows, spelt out; 0: any count, the rows in between added up first.
     const S wFirst = static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]);
     const S wLast = static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]);
     const S wMid = static_cast<S>(job.ys.outUnit);
     const auto vFirst = hn::Set(d, wFirst), vLast = hn::Set(d, wLast), vMid = hn::Set(d, wMid);
+    const auto at = [&](const u8* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
     std::int32_t x = 0;
     for (; x + N <= n; x += N) {
-        auto acc = hn::Mul(vFirst, hn::PromoteTo(d, hn::LoadU(d8, top + x)));
-        if (count > 1) {
+        auto acc = hn::Mul(vFirst, at(top + x));
+        if constexpr (C == 2) {
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
+        } else if constexpr (C == 3) {
+            acc = hn::Add(acc, hn::Mul(vMid, at(top + stride + x)));
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
+        } else if constexpr (C == 0) {
             auto mid = hn::Zero(d);
             const u8* row = top + stride;
             for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
-                mid = hn::Add(mid, hn::PromoteTo(d, hn::LoadU(d8, row + x)));
+                mid = hn::Add(mid, at(row + x));
             }
             acc = hn::Add(acc, hn::Mul(vMid, mid));
-            acc = hn::Add(acc, hn::Mul(vLast, hn::PromoteTo(d, hn::LoadU(d8, bottom + x))));
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
         }
         hn::StoreU(acc, d, sums + x);
     }
@@ -86,6 +91,24 @@ void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, 
         }
         const S last = count > 1 ? bottom[x] : 0;
         sums[x] = static_cast<S>(wFirst * top[x] + wMid * mid + wLast * last);
+    }
+}
+
+template <typename S>
+void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, std::int32_t n,
+             S* HWY_RESTRICT sums)
+{
+    const std::int32_t count = job.ys.count[oy];
+    const u8* top = plane + Index(job.ys.first[oy]) * Index(job.srcWidth) + Index(x0);
+    switch (count) {
+    case 1:
+        return SumRowsOf<S, 1>(job, top, count, oy, n, sums);
+    case 2:
+        return SumRowsOf<S, 2>(job, top, count, oy, n, sums);
+    case 3:
+        return SumRowsOf<S, 3>(job, top, count, oy, n, sums);
+    default:
+        return SumRowsOf<S, 0>(job, top, count, oy, n, sums);
     }
 }
 
@@ -159,76 +182,64 @@ void Interleave<u32, u32>(const u32* b, const u32* g, const u32* r, u32 alpha, s
 
 // The horizontal pass over outputs [0, n) of a chunk whose interleaved source row starts at
 // column x0: each output's four lanes are the sum over T taps of weight x pixel. Taps past an
-// output's count weigh 0 and read the row's zero padding, so there is no branch per output.
+// output's count weigh 0 and read the row's zero padding, so there is no branch per output. The
+// weights are laid out per tap, four lanes per output, so a group of outputs takes one load.
 #if HWY_TARGET == HWY_SCALAR
 // One lane per vector (Highway's fallback for compilers whose EMU128 is broken): plain loops.
 template <std::int32_t T, typename L>
 void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
                 L* HWY_RESTRICT out)
 {
-    const auto* weights = static_cast<const L*>(job.tapWeights) + Index(oa) * T * 4;
+    const auto* weights = static_cast<const L*>(job.tapWeights);
     for (std::int32_t o = 0; o < n; ++o) {
         const L* p = row + 4 * Index(job.xs.first[oa + o] - x0);
-        const L* w = weights + Index(o) * T * 4;
         for (std::int32_t c = 0; c < 4; ++c) {
             L s = 0;
             for (std::int32_t t = 0; t < T; ++t) {
-                s = static_cast<L>(s + w[4 * t + c] * p[4 * t + c]);
+                const L w = weights[Index(t) * job.tapStride + 4 * Index(oa + o) + Index(c)];
+                s = static_cast<L>(s + w * p[4 * t + c]);
             }
             out[4 * o + c] = s;
         }
     }
 }
 #else
-// 16-bit lanes: two outputs per 128-bit vector.
-template <std::int32_t T>
-void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const u16* row,
-                u16* HWY_RESTRICT out)
+// The four lanes of each output in a group, from its own place in the row: one load per output,
+// joined in registers (building the group in memory would stall on store forwarding).
+template <class D, typename L>
+HWY_INLINE hn::VFromD<D> LoadGroup(D d, const L* row, const std::int32_t* first, std::int32_t x0)
 {
-    const hn::FixedTag<u16, 8> d;
-    const hn::FixedTag<u16, 4> dh;
-    const auto* weights = static_cast<const u16*>(job.tapWeights) + Index(oa) * T * 4;
-    const std::int32_t* first = job.xs.first + oa;
-    std::int32_t o = 0;
-    for (; o + 2 <= n; o += 2) {
-        const u16* p0 = row + 4 * Index(first[o] - x0);
-        const u16* p1 = row + 4 * Index(first[o + 1] - x0);
-        const u16* w0 = weights + Index(o) * T * 4;
-        auto s = hn::Zero(d);
-        for (std::int32_t t = 0; t < T; ++t) {
-            // The table keeps each output's taps together: o + 1's weights are T x 4 lanes on.
-            const auto px = hn::Combine(d, hn::LoadU(dh, p1 + 4 * t), hn::LoadU(dh, p0 + 4 * t));
-            const auto w =
-                hn::Combine(d, hn::LoadU(dh, w0 + T * 4 + 4 * t), hn::LoadU(dh, w0 + 4 * t));
-            s = hn::Add(s, hn::Mul(w, px));
-        }
-        hn::StoreU(s, d, out + 4 * o);
-    }
-    for (; o < n; ++o) {
-        const u16* p = row + 4 * Index(first[o] - x0);
-        const u16* w = weights + Index(o) * T * 4;
-        auto s = hn::Zero(dh);
-        for (std::int32_t t = 0; t < T; ++t) {
-            s = hn::Add(s, hn::Mul(hn::LoadU(dh, w + 4 * t), hn::LoadU(dh, p + 4 * t)));
-        }
-        hn::StoreU(s, dh, out + 4 * o);
+    if constexpr (hn::MaxLanes(d) <= 4) {
+        return hn::LoadU(d, row + 4 * Index(first[0] - x0));
+    } else {
+        const hn::Half<D> dh;
+        constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
+        return hn::Combine(d, LoadGroup(dh, row, first + kHalf, x0), LoadGroup(dh, row, first, x0));
     }
 }
 
-// 32-bit lanes: one output per 128-bit vector.
-template <std::int32_t T>
-void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const u32* row,
-                u32* HWY_RESTRICT out)
+// Groups of outputs as wide as the vectors allow; SVE's length is not known when compiling, so
+// it takes one output at a time.
+#if HWY_HAVE_SCALABLE
+template <typename L> using GroupTag = hn::FixedTag<L, 4>;
+#else
+template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
+#endif
+
+template <std::int32_t T, typename L>
+void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* HWY_RESTRICT out)
 {
-    const hn::FixedTag<u32, 4> d;
-    const auto* weights = static_cast<const u32*>(job.tapWeights) + Index(oa) * T * 4;
+    const GroupTag<L> d;
+    const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
+    const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
     const std::int32_t* first = job.xs.first + oa;
-    for (std::int32_t o = 0; o < n; ++o) {
-        const u32* p = row + 4 * Index(first[o] - x0);
-        const u32* w = weights + Index(o) * T * 4;
-        auto s = hn::Mul(hn::LoadU(d, w), hn::LoadU(d, p));
-        for (std::int32_t t = 1; t < T; ++t) {
-            s = hn::Add(s, hn::Mul(hn::LoadU(d, w + 4 * t), hn::LoadU(d, p + 4 * t)));
+    // Outputs past n in the last group read padding (first[] and the weights are padded).
+    for (std::int32_t o = 0; o < n; o += group) {
+        auto s = hn::Zero(d);
+        for (std::int32_t t = 0; t < T; ++t) {
+            const auto w = hn::LoadU(d, weights + Index(t) * job.tapStride + 4 * Index(o));
+            s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, first + o, x0)));
         }
         hn::StoreU(s, d, out + 4 * o);
     }
@@ -241,13 +252,13 @@ void SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
 {
     switch (job.xs.taps) {
     case 1:
-        return SumColumns<1>(job, oa, n, x0, row, out);
+        return SumColumns<1, L>(job, oa, n, x0, row, out);
     case 2:
-        return SumColumns<2>(job, oa, n, x0, row, out);
+        return SumColumns<2, L>(job, oa, n, x0, row, out);
     case 3:
-        return SumColumns<3>(job, oa, n, x0, row, out);
+        return SumColumns<3, L>(job, oa, n, x0, row, out);
     default:
-        return SumColumns<kNarrowTaps>(job, oa, n, x0, row, out);
+        return SumColumns<kNarrowTaps, L>(job, oa, n, x0, row, out);
     }
 }
 
@@ -344,7 +355,7 @@ Scratch Carve(const Job& job, u64* words)
     // Sums: 32-bit lanes per tile column; the interleaved row: four of them per column.
     s.row = words + 3 * kTileWords;
     s.out = words + 7 * kTileWords;
-    u64* wide = words + 7 * kTileWords + (4 * kChunkOutputs * 4 + 64) / 8;
+    u64* wide = words + 7 * kTileWords + (4 * (kChunkOutputs + kGroupMax) * 4 + 64) / 8;
     for (int c = 0; c < 3; ++c) {
         s.wide[c] = wide + Index(c) * Index(job.width);
     }
@@ -438,6 +449,19 @@ void WideRow(const Job& job, std::int32_t oy, const Scratch& s, u32* dst)
 
 // ---- Whole-number enlargement: every output pixel is one source pixel.
 
+template <std::int32_t K>
+void Repeat(const u8* r, const u8* g, const u8* b, std::int32_t from, std::int32_t n,
+            std::int32_t k, u32* dst)
+{
+    const std::int32_t times = K > 0 ? K : k;
+    for (std::int32_t x = from; x < n; ++x) {
+        const u32 px = 0xFF000000u | u32{r[x]} << 16 | u32{g[x]} << 8 | b[x];
+        for (std::int32_t j = 0; j < times; ++j) {
+            dst[Index(x) * Index(times) + Index(j)] = px;
+        }
+    }
+}
+
 void EnlargeRow(const Job& job, std::int32_t sy, u32* dst)
 {
     const std::size_t at = Index(sy) * Index(job.srcWidth);
@@ -454,11 +478,18 @@ void EnlargeRow(const Job& job, std::int32_t sy, u32* dst)
                                   alpha, d, bytes + 4 * x);
         }
     }
-    for (; x < job.srcWidth; ++x) {
-        const u32 px = 0xFF000000u | u32{r[x]} << 16 | u32{g[x]} << 8 | b[x];
-        for (std::int32_t j = 0; j < k; ++j) {
-            dst[Index(x) * Index(k) + Index(j)] = px;
-        }
+    // The common factors with a constant count, for the compiler to unroll and vectorise.
+    switch (k) {
+    case 1:
+        return Repeat<1>(r, g, b, x, job.srcWidth, k, dst);
+    case 2:
+        return Repeat<2>(r, g, b, x, job.srcWidth, k, dst);
+    case 3:
+        return Repeat<3>(r, g, b, x, job.srcWidth, k, dst);
+    case 4:
+        return Repeat<4>(r, g, b, x, job.srcWidth, k, dst);
+    default:
+        return Repeat<0>(r, g, b, x, job.srcWidth, k, dst);
     }
 }
 
