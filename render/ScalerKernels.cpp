@@ -112,6 +112,87 @@ void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, 
     }
 }
 
+// The vertical sum of C rows (0: any count) at one vector of columns, in the lanes of DS.
+template <std::int32_t C, class DS>
+HWY_INLINE hn::VFromD<DS> ColumnSum(DS ds, const u8* top, std::size_t stride, std::int32_t count,
+                                    hn::VFromD<DS> wFirst, hn::VFromD<DS> wMid,
+                                    hn::VFromD<DS> wLast)
+{
+    const hn::Rebind<u8, DS> d8;
+    const auto at = [&](const u8* p) { return hn::PromoteTo(ds, hn::LoadU(d8, p)); };
+    auto acc = hn::Mul(wFirst, at(top));
+    if constexpr (C == 2) {
+        acc = hn::Add(acc, hn::Mul(wLast, at(top + stride)));
+    } else if constexpr (C == 3) {
+        acc = hn::Add(acc, hn::Mul(wMid, at(top + stride)));
+        acc = hn::Add(acc, hn::Mul(wLast, at(top + 2 * stride)));
+    } else if constexpr (C == 0) {
+        auto mid = hn::Zero(ds);
+        const u8* row = top + stride;
+        for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
+            mid = hn::Add(mid, at(row));
+        }
+        acc = hn::Add(acc, hn::Mul(wMid, mid));
+        acc = hn::Add(acc, hn::Mul(wLast, at(row)));
+    }
+    return acc;
+}
+
+template <class D, class V> HWY_INLINE hn::VFromD<D> Widen(D d, V v)
+{
+    if constexpr (sizeof(hn::TFromD<D>) == sizeof(hn::TFromV<V>)) {
+        (void)d;
+        return v;
+    } else {
+        return hn::PromoteTo(d, v);
+    }
+}
+
+// The vertical pass and the interleave in one: B, G and R sums of output row oy's source rows
+// (in lanes S), widened to L and stored with the alpha lane (255 x the vertical total, which
+// divides to 255) as four lanes per source column, for columns [x0, x0 + n). Returns how many
+// columns it did; whole vectors only.
+template <typename L, typename S, std::int32_t C>
+std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
+                              L* HWY_RESTRICT out)
+{
+    const hn::ScalableTag<L> d;
+    const hn::Rebind<S, decltype(d)> ds;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto stride = Index(job.srcWidth);
+    const std::int32_t count = job.ys.count[oy];
+    const std::size_t at = Index(job.ys.first[oy]) * stride + Index(x0);
+    const u8 *b = job.blue + at, *g = job.green + at, *r = job.red + at;
+    const auto wFirst = hn::Set(ds, static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]));
+    const auto wMid = hn::Set(ds, static_cast<S>(job.ys.outUnit));
+    const auto wLast = hn::Set(ds, static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]));
+    const auto alpha = hn::Set(d, static_cast<L>(255 * job.ys.inUnit));
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        const auto vb = Widen(d, ColumnSum<C>(ds, b + x, stride, count, wFirst, wMid, wLast));
+        const auto vg = Widen(d, ColumnSum<C>(ds, g + x, stride, count, wFirst, wMid, wLast));
+        const auto vr = Widen(d, ColumnSum<C>(ds, r + x, stride, count, wFirst, wMid, wLast));
+        hn::StoreInterleaved4(vb, vg, vr, alpha, d, out + 4 * x);
+    }
+    return x;
+}
+
+template <typename L, typename S>
+std::int32_t SumInterleaved(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
+                            L* HWY_RESTRICT out)
+{
+    switch (job.ys.count[oy]) {
+    case 1:
+        return SumInterleavedOf<L, S, 1>(job, oy, x0, n, out);
+    case 2:
+        return SumInterleavedOf<L, S, 2>(job, oy, x0, n, out);
+    case 3:
+        return SumInterleavedOf<L, S, 3>(job, oy, x0, n, out);
+    default:
+        return SumInterleavedOf<L, S, 0>(job, oy, x0, n, out);
+    }
+}
+
 // ---- The narrow path: vertical sums interleaved with an alpha lane, a short horizontal sum per
 // output pixel, an exact division straight into the output row's bytes.
 
@@ -376,10 +457,13 @@ void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         const std::int32_t x0 = job.xs.first[oa];
         const std::int32_t last = oa + n - 1;
         const std::int32_t x1 = job.xs.first[last] + job.xs.count[last];
-        SumRows(job, job.blue, oy, x0, x1 - x0, sums[0]);
-        SumRows(job, job.green, oy, x0, x1 - x0, sums[1]);
-        SumRows(job, job.red, oy, x0, x1 - x0, sums[2]);
-        Interleave<L, S>(sums[0], sums[1], sums[2], alpha, x1 - x0, row);
+        // Whole vectors in registers, the last few columns through the planar sums.
+        const std::int32_t done = SumInterleaved<L, S>(job, oy, x0, x1 - x0, row);
+        const std::int32_t rest = x1 - x0 - done;
+        SumRows(job, job.blue, oy, x0 + done, rest, sums[0]);
+        SumRows(job, job.green, oy, x0 + done, rest, sums[1]);
+        SumRows(job, job.red, oy, x0 + done, rest, sums[2]);
+        Interleave<L, S>(sums[0], sums[1], sums[2], alpha, rest, row + 4 * Index(done));
         // Unused taps of the last outputs read here with weight 0.
         std::memset(row + 4 * Index(x1 - x0), 0, 4 * kNarrowTaps * sizeof(L));
         SumOutputs(job, oa, n, x0, row, out);

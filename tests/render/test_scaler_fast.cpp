@@ -5,6 +5,8 @@
 #include "render/Scaler.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -108,6 +110,12 @@ const SizeCase kCases[] = {
 
 TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
 {
+    std::string names;
+    for (const std::int64_t target : Scaler::Targets()) {
+        names += std::string(" ") + Scaler::TargetName(target);
+    }
+    RecordProperty("instruction_sets", names);
+    std::printf("instruction sets compared:%s\n", names.c_str());
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message()
                      << c.path << ": " << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
