@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds render/ and its scaler tests for aarch64 and runs them under qemu-aarch64: every
-# instruction set the emulated CPU offers (NEON, SVE, SVE2 and the portable one) against the plain
-# scaler, bit for bit, without ARM hardware.
+# Cross-builds render/ and its scaler tests for aarch64 and runs them under qemu-aarch64, which
+# emulates a Cortex-A72 (NEON, no SVE): the NEON kernels against the plain scaler, bit for bit,
+# without ARM hardware. QEMU_CPU=max adds the SVE and SVE2 kernels, but qemu emulates those so
+# slowly that the scaler tests then take more than 15 minutes.
 #   scripts/test-aarch64.sh [build-dir]      (default build-aarch64)
 # Installs what it needs: the cross compiler, qemu-user, and Debian's arm64 builds of Highway and
 # GoogleTest (adding arm64 as a foreign dpkg architecture).
@@ -40,7 +41,7 @@ cmake --build "$build" -j2
 # The cross toolchain's C library, Highway and GoogleTest from the arm64 packages.
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 export LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu
-"$build/test_scaler_fast" --gtest_brief=0 2>&1 | grep -E "^\[ *(OK|FAILED|PASSED) *\]|Failure" || true
-ctest --test-dir "$build" --output-on-failure
+export QEMU_CPU=${QEMU_CPU:-cortex-a72}
+ctest --test-dir "$build" --output-on-failure --timeout 1800
 # Which instruction sets were compared.
-qemu-aarch64 "$build/test_scaler_fast" --gtest_list_tests >/dev/null
+qemu-aarch64 "$build/test_scaler_fast" --gtest_filter='*EveryPath*' | grep "instruction sets"
