@@ -1,5 +1,6 @@
 #include "core/Module1.h"
 
+#include "core/MemoryBudget.h"
 #include "core/QnmFormat.h"
 
 #include <array>
@@ -39,33 +40,36 @@ std::optional<std::string> ReadHeader(const AnimationFile& file, const std::stri
 // Whether three planes of `planeSize` bytes fit in this computer's memory. A header may claim
 // frames of up to 2^62 bytes, and a sparse file can be that long; such a load is refused before
 // anything is allocated rather than left to fail (or to succeed and exhaust memory) half way.
-bool PlanesFitInMemory(std::int64_t planeSize)
+// They must fit together with what stays held until the switch, the open animation's planes, and
+// with the picture's buffers at the picture's present size.
+bool PlanesFitInMemory(std::int64_t planeSize, const ViewerState& state,
+                       const Dib_Related::PictureSurface& picture)
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return true; // unknown: let the allocation decide
-    }
-    return planeSize <= std::int64_t{pages} / 3 * std::int64_t{pageSize};
+    MemoryBudget::Needs needs;
+    needs.newPlanes = MemoryBudget::Mul(3, static_cast<std::uint64_t>(planeSize));
+    needs.heldPlanes = PlaneBytes(state);
+    needs.picture = MemoryBudget::PictureBytes(picture.ScaleWidth(), picture.ScaleHeight());
+    return MemoryBudget::Fits(needs, MemoryBudget::Current());
 }
 
 // Makes the zero-filled planes of the animation `header` describes, or tells why they cannot be
 // had. No frame of an empty animation is ever drawn, so it needs no planes.
-std::optional<std::string> MakePlanes(const QnmFormat::Header& header, Plane& red, Plane& green,
-                                      Plane& blue)
+std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const ViewerState& state,
+                                      const Dib_Related::PictureSurface& picture, Plane& red,
+                                      Plane& green, Plane& blue)
 {
     const std::int64_t size =
         header.FrameCount > 0 ? *QnmFormat::PlaneSize(header.MaxX, header.MaxY) : 0;
     const std::string tooLarge =
         "cannot show this animation: its frames of " + std::to_string(header.MaxX + 1) + " x " +
         std::to_string(header.MaxY + 1) + " pixels are too large for this computer's memory";
-    if (!PlanesFitInMemory(size)) {
+    if (!PlanesFitInMemory(size, state, picture)) {
         return tooLarge;
     }
     try {
-        red.assign(static_cast<std::size_t>(size), 0);
-        green.assign(static_cast<std::size_t>(size), 0);
-        blue.assign(static_cast<std::size_t>(size), 0);
+        red = Plane(static_cast<std::size_t>(size));
+        green = Plane(static_cast<std::size_t>(size));
+        blue = Plane(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return tooLarge;
     }
@@ -82,6 +86,11 @@ void ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_
 }
 
 } // namespace
+
+std::uint64_t PlaneBytes(const ViewerState& state)
+{
+    return std::uint64_t{state.RedPlane.size()} + state.GreenPlane.size() + state.BluePlane.size();
+}
 
 void Main(ViewerState& state, const std::function<void()>& createAndShowMainWindow)
 {
@@ -113,7 +122,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
 
     Plane red, green, blue;
     if (!rejection) {
-        rejection = MakePlanes(header, red, green, blue);
+        rejection = MakePlanes(header, state, window.Picture(), red, green, blue);
     }
     if (rejection) {
         window.MsgBox(*rejection);

@@ -2,18 +2,15 @@
 #pragma once
 
 #include "core/AnimationFile.h"
+#include "core/Plane.h"
 #include "core/Toolkit.h"
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 namespace Module1 {
-
-// One colour channel of one frame, in file order (column index fastest).
-using Plane = std::vector<std::uint8_t>;
 
 // Everything the viewer knows about the loaded animation. One per run, owned by main().
 struct ViewerState
@@ -28,6 +25,9 @@ struct ViewerState
     // 0: an animation is loaded and frames may be shown; -1: nothing may be shown.
     std::int32_t LoadState = -1;
 };
+
+// Bytes held by the three planes.
+std::uint64_t PlaneBytes(const ViewerState& state);
 
 // The text shown for a file that is not an animation at all.
 inline constexpr const char* kNotAnAnimation = "not a Quenmoor animation";

@@ -25,6 +25,7 @@ void Form1::ApplyDesign()
     setWindowTitle(kTitle);
     resize(kDesignClientSize);
     Picture1->setGeometry(2, 2, 317, 225);
+    Picture1->SetHeldElsewhere([this] { return Module1::PlaneBytes(state_); });
     Command1->setGeometry(4, 230, 53, 23);
     Command1->setText("Load...");
     Text1->setGeometry(58, 230, 31, 21);

@@ -1,5 +1,7 @@
 #include "window/PictureBox.h"
 
+#include "core/MemoryBudget.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -31,7 +33,13 @@ const QImage& PictureBox::Image()
 
 void PictureBox::Refresh()
 {
-    update();
+    if (image_.size() == DeviceSize()) {
+        update();
+        return;
+    }
+    // Only the image changes: the black around an image kept small by the budget stays as it is
+    // painted, and repainting it would write the whole (huge) area again on every frame.
+    update(QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize()));
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
@@ -46,6 +54,9 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     // The image carries its device-pixel ratio, so it lands 1:1 on the device pixels; the
     // painter is already clipped to the exposed region.
+    if (image_.size() != DeviceSize()) {
+        painter.fillRect(rect(), Qt::black); // around an image kept smaller by the budget
+    }
     painter.drawImage(QPoint(0, 0), image_);
 }
 
@@ -56,9 +67,27 @@ QSize PictureBox::DeviceSize() const
             static_cast<int>(std::lrint(height() * ratio))};
 }
 
+QSize PictureBox::PictureSize() const
+{
+    const QSize area = DeviceSize();
+    // Qt keeps the whole window's pixels in a backing store of its own, as large as the window
+    // whatever the picture does: it comes off the budget too.
+    const qreal ratio = devicePixelRatio();
+    const auto side = [ratio](int logical) {
+        return static_cast<std::uint64_t>(std::max(0L, std::lrint(logical * ratio)));
+    };
+    const auto backingStore =
+        MemoryBudget::Mul(MemoryBudget::Mul(side(window()->width()), side(window()->height())), 4);
+    const std::uint64_t held =
+        MemoryBudget::Add(heldElsewhere_ ? heldElsewhere_() : 0, backingStore);
+    const auto available = MemoryBudget::Sub(MemoryBudget::Budget(MemoryBudget::Current()), held);
+    const auto fit = MemoryBudget::FitPicture(area.width(), area.height(), available);
+    return {fit.width, fit.height};
+}
+
 void PictureBox::ResizeImage()
 {
-    const QSize size = DeviceSize();
+    const QSize size = PictureSize();
     if (size == image_.size()) {
         image_.setDevicePixelRatio(devicePixelRatio());
         return;

@@ -2,12 +2,17 @@
 // into the image; the widget repaints from it, so a frame survives being covered. The image is
 // in device pixels: on a screen with a device-pixel ratio of 2 it has twice the widget's width
 // and height, so a frame is scaled once, straight to the pixels on screen, and shows crisp.
+// The image and the pixel buffer of a draw come under the viewer's memory budget: an area too
+// large for it (a window made 32767 x 32767) gets an image of the largest size that fits, at the
+// top-left, with black around it, so the frame is drawn smaller rather than memory running out.
 #pragma once
 
 #include "core/Toolkit.h"
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 
 class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Related::DeviceContext
 {
@@ -15,9 +20,10 @@ class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Relat
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    // The interior size in device pixels (the widget's size times the device-pixel ratio).
-    int ScaleWidth() const override { return DeviceSize().width(); }
-    int ScaleHeight() const override { return DeviceSize().height(); }
+    // The interior size in device pixels (the widget's size times the device-pixel ratio), or
+    // the largest size within the memory budget when that is smaller.
+    int ScaleWidth() const override { return PictureSize().width(); }
+    int ScaleHeight() const override { return PictureSize().height(); }
     Dib_Related::DeviceContext& hdc() override;
     void Refresh() override;
 
@@ -25,6 +31,12 @@ public:
     const QImage& Image();
     // How many pixel buffers have been drawn into the image so far.
     int DrawCount() const { return drawCount_; }
+    // Tells how many bytes of the memory budget are held elsewhere (the animation's planes); the
+    // picture's buffers get what is left.
+    void SetHeldElsewhere(std::function<std::uint64_t()> bytes)
+    {
+        heldElsewhere_ = std::move(bytes);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,10 +47,13 @@ private:
                            const Dib_Related::BitmapInfoHeader& info) override;
     bool DrawDirect(int width, int height, const PixelWriter& draw) override;
     QSize DeviceSize() const;
+    // DeviceSize, made smaller when the image and the pixel buffer would not fit the budget.
+    QSize PictureSize() const;
     // Gives the image the area's current device size: what fits stays at the top-left, new parts
     // are black.
     void ResizeImage();
 
     QImage image_;
     int drawCount_ = 0;
+    std::function<std::uint64_t()> heldElsewhere_;
 };

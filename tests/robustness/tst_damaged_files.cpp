@@ -3,6 +3,7 @@
 // cannot be opened (the viewer stays exactly as it was), it is refused with a message (the picture
 // and caption stay, nothing more is drawn), or it is accepted (frames past the end of a short file
 // are black). None may crash, hang or leave the viewer half switched.
+#include "core/MemoryBudget.h"
 #include "render/Scaler.h"
 #include "tests/robustness/Unprivileged.h"
 #include "tests/support/Fixtures.h"
@@ -191,6 +192,24 @@ void TestDamagedFiles::Table(bool commandLine)
         }
     }
 
+    // A header that passes against a budget of 4 GiB (the limits main() sets): 14.7 GB of planes
+    // are refused, and frames of 10^7 x 1 and 1 x 10^7 (30 MB each) are shown, black.
+    if (sparseDir_.isValid()) {
+        const auto sparseFile = [&](const std::string& name, int width, int height) {
+            const std::string path =
+                sparseDir_.filePath(QString::fromStdString(prefix + name)).toStdString();
+            QnmWriter::WriteFile(path, Header(width - 1, height - 1, 1));
+            const bool cut = ::truncate(path.c_str(), 20 + 3 * std::int64_t{width} * height) == 0;
+            return cut ? path : std::string();
+        };
+        Row("huge header 70000 x 70000, sparse", sparseFile("huge70000.qnm", 70000, 70000), Refused,
+            "frames of 70000 x 70000 pixels are too large for this computer's memory");
+        Row("thin frame 10^7 x 1", sparseFile("wide.qnm", 10'000'000, 1), Accepted, {}, 1, kBlack,
+            kBlack, kBlack, 9'999'999, 0);
+        Row("thin frame 1 x 10^7", sparseFile("tall.qnm", 1, 10'000'000), Accepted, {}, 1, kBlack,
+            kBlack, kBlack, 0, 9'999'999);
+    }
+
     if (commandLine) {
         const std::string folder = dir_.Path(prefix + "folder.qnm");
         ::mkdir(folder.c_str(), 0700);
@@ -328,6 +347,9 @@ int main(int argc, char** argv)
     // Before anything touches a file, so that every fixture belongs to the user the test runs as.
     const std::string note = Unprivileged::DropRoot();
     QApplication app(argc, argv);
+    // The same budget on every machine: half of 8 GiB, whatever this one has.
+    MemoryBudget::SetForTesting(
+        MemoryBudget::Limits{8ull << 30, MemoryBudget::kUnlimited, MemoryBudget::kUnlimited});
     if (!note.empty()) {
         qInfo("%s", note.c_str());
     }

@@ -147,14 +147,15 @@ void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying()
     form.Text1->setText("0.1");
     form.Command2->click();
     form.HScroll1->SetValue(1);
-    const auto planeBefore = state.RedPlane;
+    const std::vector<std::uint8_t> planeBefore(state.RedPlane.begin(), state.RedPlane.end());
 
     QVERIFY_THROWS_EXCEPTION(Module1::FileError,
                              Module1::LoadSequence(state, form, path.toStdString()));
     QCOMPARE(state.LoadState, 0);
     QVERIFY(state.FileNumber.IsOpen());
     QCOMPARE(state.FrameCount, 3);
-    QVERIFY(state.RedPlane == planeBefore);
+    QVERIFY(std::equal(state.RedPlane.begin(), state.RedPlane.end(), planeBefore.begin(),
+                       planeBefore.end()));
     QCOMPARE(form.HScroll1->Value(), std::int16_t{1});
     QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
     QVERIFY(form.Timer1->Enabled());
