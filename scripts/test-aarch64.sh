@@ -24,7 +24,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cat >"$PWD/$build.toolchain.cmake" <<'TOOLCHAIN'
+mkdir -p "$build"
+toolchain="$(cd "$build" && pwd)/aarch64.toolchain.cmake"
+cat >"$toolchain" <<'TOOLCHAIN'
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
@@ -35,7 +37,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 TOOLCHAIN
 cmake -S tests/render/cross -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/$build.toolchain.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build "$build" -j2
 
 # The cross toolchain's C library, Highway and GoogleTest from the arm64 packages.
