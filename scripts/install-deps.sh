@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-14-dev
+  libhwy-dev
 )
 
 missing=()
