@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds render/ and its scaler tests for aarch64 and runs them under qemu-aarch64, which
-# emulates a Cortex-A72 (NEON, no SVE): the NEON kernels against the plain scaler, bit for bit,
-# without ARM hardware. QEMU_CPU=max adds the SVE and SVE2 kernels, but qemu emulates those so
-# slowly that the scaler tests then take more than 15 minutes.
+# Cross-builds render/ and its scaler tests for aarch64 and runs them under qemu-aarch64, twice:
+# as a Cortex-A72 (NEON only, the most common ARM) and as qemu's "max" CPU, which adds SVE and
+# SVE2: every kernel against the plain scaler, bit for bit, without ARM hardware.
 #   scripts/test-aarch64.sh [build-dir]      (default build-aarch64)
 # Installs what it needs: the cross compiler, qemu-user, and Debian's arm64 builds of Highway and
 # GoogleTest (adding arm64 as a foreign dpkg architecture).
@@ -40,10 +39,13 @@ cmake -S tests/render/cross -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build "$build" -j2
 
-# The cross toolchain's C library, Highway and GoogleTest from the arm64 packages.
+# The loader and C/C++ libraries of the cross toolchain (a loader from one glibc build with the
+# C library of another hangs in thread start-up), Highway from the arm64 package.
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
-export LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu
-export QEMU_CPU=${QEMU_CPU:-cortex-a72}
-ctest --test-dir "$build" --output-on-failure --timeout 1800
-# Which instruction sets were compared.
-qemu-aarch64 "$build/test_scaler_fast" --gtest_filter='*EveryPath*' | grep "instruction sets"
+export LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu
+for cpu in cortex-a72 max; do
+  echo "== qemu-aarch64 as $cpu" >&2
+  QEMU_CPU=$cpu ctest --test-dir "$build" --output-on-failure --timeout 600
+  QEMU_CPU=$cpu qemu-aarch64 "$build/test_scaler_fast" --gtest_filter='*EveryPath*' |
+    grep "instruction sets"
+done
