@@ -163,7 +163,8 @@ std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, 
     const std::int32_t count = job.ys.count[oy];
     const std::size_t at = Index(job.ys.first[oy]) * stride + Index(x0);
     const u8 *b = job.blue + at, *g = job.green + at, *r = job.red + at;
-    const auto wFirst = hn::Set(ds, static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]));
+    const auto wFirst =
+        hn::Set(ds, static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]));
     const auto wMid = hn::Set(ds, static_cast<S>(job.ys.outUnit));
     const auto wLast = hn::Set(ds, static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]));
     const auto alpha = hn::Set(d, static_cast<L>(255 * job.ys.inUnit));

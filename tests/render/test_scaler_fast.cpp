@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
