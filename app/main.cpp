@@ -1,11 +1,15 @@
 // qnmview: shows and plays QNM animations. The whole argument text is the file to open.
 #include "core/CommandLine.h"
+#include "window/DisplayCheck.h"
 #include "window/Form1.h"
+#include "window/KeyTable.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,16 +19,23 @@ int main(int argc, char** argv)
     const CommandLine::Request request = CommandLine::Parse(arguments);
     // Help and version need no display, so they are answered before Qt looks for one.
     if (request.action == CommandLine::Action::Help) {
-        std::fputs(CommandLine::UsageText("qnmview").c_str(), stdout);
-        return 0;
+        return CommandLine::WriteOut(
+            CommandLine::UsageText("qnmview") + '\n' + KeyTable::HelpText(), stdout, stderr);
     }
     if (request.action == CommandLine::Action::Version) {
-        std::fputs(CommandLine::VersionText(QNM_VERSION).c_str(), stdout);
-        return 0;
+        return CommandLine::WriteOut(CommandLine::VersionText(QNM_VERSION), stdout, stderr);
+    }
+    if (const auto missing =
+            DisplayCheck::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                         std::getenv("WAYLAND_DISPLAY"))) {
+        std::fprintf(stderr, "qnmview: cannot open a display (%s)\n", missing->c_str());
+        return 1;
     }
     // Qt sees only the program name: every argument belongs to the path, even "-style x".
     int qtArgc = 1;
+    std::optional<DisplayCheck::FailureGuard> guard(std::in_place, "qnmview");
     QApplication app(qtArgc, argv);
+    guard.reset();
     // Ties the window to the installed .desktop entry (icon and name in docks and task bars).
     QGuiApplication::setDesktopFileName(QNM_APP_ID);
     QApplication::setWindowIcon(QIcon::fromTheme(QNM_APP_ID, QIcon(":/icon.png")));

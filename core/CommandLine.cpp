@@ -1,5 +1,8 @@
 #include "core/CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace CommandLine {
 
 std::string Join(std::span<const char* const> arguments)
@@ -47,17 +50,25 @@ std::string UsageText(std::string_view programName)
            "\n"
            "Options (only as the whole argument text):\n"
            "  -h, --help       show this help and exit\n"
-           "  -v, --version    show the version and exit\n"
-           "\n"
-           "Keys (while the rate box does not have the focus):\n"
-           "  Space            play / stop\n"
-           "  Left, Right      one frame back / forward (stops playing)\n"
-           "  Home, End        first / last frame\n";
+           "  -v, --version    show the version and exit\n";
 }
 
 std::string VersionText(std::string_view version)
 {
     return "qnmview " + std::string(version) + "\n";
+}
+
+int WriteOut(std::string_view text, std::FILE* out, std::FILE* errors)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (written && std::fflush(out) == 0 && std::ferror(out) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    std::fprintf(errors, "qnmview: write error%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return 1;
 }
 
 } // namespace CommandLine

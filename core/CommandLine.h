@@ -2,6 +2,7 @@
 // the path of the animation to open; only a text that is exactly an option's name is an option.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +28,13 @@ Request Parse(std::span<const char* const> arguments);
 // The arguments joined by single spaces, so an unquoted path with spaces arrives whole.
 std::string Join(std::span<const char* const> arguments);
 
+// How to call the program. The keys, which the window knows, are not in it.
 std::string UsageText(std::string_view programName);
 std::string VersionText(std::string_view version);
+
+// Writes `text` to `out` and flushes it. Returns the exit status: 0, or 1 after a line on
+// `errors` ("qnmview: write error: No space left on device") when it could not all be written,
+// as GNU tools do when their output goes to a full disk.
+int WriteOut(std::string_view text, std::FILE* out, std::FILE* errors);
 
 } // namespace CommandLine

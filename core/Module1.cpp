@@ -2,8 +2,8 @@
 
 #include "core/MemoryBudget.h"
 #include "core/QnmFormat.h"
+#include "core/QnmReader.h"
 
-#include <array>
 #include <new>
 #include <ostream>
 #include <unistd.h>
@@ -15,26 +15,6 @@ namespace {
 std::int16_t FifthRounded(std::int32_t frameCount)
 {
     return static_cast<std::int16_t>((frameCount + 2) / 5);
-}
-
-// Reads and checks the header of a freshly opened file. Returns the reason to reject it, or
-// nothing when `header` holds a playable header. Throws FileError when the read fails outright.
-std::optional<std::string> ReadHeader(const AnimationFile& file, const std::string& path,
-                                      QnmFormat::Header& header)
-{
-    std::array<std::uint8_t, QnmFormat::kHeaderSize> bytes{};
-    const std::int64_t got = file.ReadAt(0, bytes);
-    if (got < 0) {
-        throw FileError(path, "the header could not be read");
-    }
-    header = QnmFormat::ParseHeader(bytes);
-    if (got < 4 || header.magic != QnmFormat::kMagic) {
-        return kNotAnAnimation;
-    }
-    if (got < QnmFormat::kHeaderSize) {
-        return "damaged Quenmoor animation: the header is incomplete";
-    }
-    return QnmFormat::CheckHeader(header, file.Size());
 }
 
 // Whether three planes of `planeSize` bytes fit in this computer's memory. A header may claim
@@ -117,10 +97,11 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     // the current one playing.
     AnimationFile file = AnimationFile::Open(path);
     QnmFormat::Header header;
-    std::optional<std::string> rejection = ReadHeader(file, path, header);
+    std::optional<std::string> rejection = QnmFormat::ReadHeader(file, path, header);
     state.FileNumber.Close();
 
     Plane red, green, blue;
+    std::string filePath = path; // copied before the switch, which must not fail half way
     if (!rejection) {
         rejection = MakePlanes(header, state, window.Picture(), red, green, blue);
     }
@@ -136,6 +117,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     state.GreenPlane = std::move(green);
     state.BluePlane = std::move(blue);
     state.FileNumber = std::move(file);
+    state.FilePath = std::move(filePath);
 
     window.FrameScrollBar().SetValue(0); // may show frame 0 at once, through the change handler
     window.FrameScrollBar().SetMax(static_cast<std::int16_t>(state.FrameCount - 1));

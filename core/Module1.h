@@ -3,6 +3,7 @@
 
 #include "core/AnimationFile.h"
 #include "core/Plane.h"
+#include "core/QnmReader.h"
 #include "core/Toolkit.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct ViewerState
     std::int32_t MaxY = 0;
     std::int32_t FrameCount = 0;
     AnimationFile FileNumber;
+    // The path FileNumber was opened with, as given (bytes, not necessarily UTF-8).
+    std::string FilePath;
     // 0: an animation is loaded and frames may be shown; -1: nothing may be shown.
     std::int32_t LoadState = -1;
 };
@@ -30,7 +33,7 @@ struct ViewerState
 std::uint64_t PlaneBytes(const ViewerState& state);
 
 // The text shown for a file that is not an animation at all.
-inline constexpr const char* kNotAnAnimation = "not a Quenmoor animation";
+inline constexpr const char* kNotAnAnimation = QnmFormat::kNotAnAnimation;
 
 // Start-up: marks nothing loaded, then creates and shows the main window (whose load event runs
 // Form_Load before it appears).

@@ -45,3 +45,6 @@ taskset -c "$cpus" "$build/bench/qnm-bench" --benchmark_repetitions="$reps" \
   --benchmark_out="$out/threads.json" >&2
 taskset -c "$cpu" "$build/bench/qnm-bench" --quality >"$out/quality.tsv"
 python3 bench/report.py "$out/times.json" "$out/threads.json" "$out/quality.tsv"
+
+# ---- qnm-convert: import speed against FFmpeg's command line, and peak memory ----------------
+scripts/bench-convert.sh "$build"

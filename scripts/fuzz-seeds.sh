@@ -78,4 +78,8 @@ pixels offsets-past-2pow31 32768 3
 # A plane size whose offsets pass 2^63: refused, since the file cannot hold it.
 header offsets-past-2pow63 2147483646 2147483646 32768 0
 pixels offsets-past-2pow63 64 5
+# For --info: a whole file with trailing bytes, and one cut inside the blue block.
+animation trailing-bytes 3 2 4 0
+pixels trailing-bytes 9 4
+animation cut-in-blue-block 4 3 5 0 $((20 + 2 * 5 * 12 + 2 * 12 + 5))
 echo "$(ls "$out" | wc -l) seeds in $out"

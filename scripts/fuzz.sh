@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and fuzzes them for a bounded time from the seed corpus:
-#   scripts/fuzz.sh [SECONDS]   (default 60: three quarters for the viewer, a quarter for the
-#                                thumbnailer)
+#   scripts/fuzz.sh [SECONDS]   (default 60: two thirds for the viewer, a sixth each for the
+#                                thumbnailer and the converter's QNM reading)
 # The corpora grow in build-fuzz/corpus-* across runs; a crashing input lands in
 # build-fuzz/artifacts and makes the script fail. One process at a time, at low priority.
 set -euo pipefail
@@ -33,5 +33,6 @@ run() { # target seconds
   return "$status"
 }
 
-run qnm_fuzz_load $((seconds * 3 / 4))
-run qnm_fuzz_thumbnail $((seconds - seconds * 3 / 4))
+run qnm_fuzz_load $((seconds * 2 / 3))
+run qnm_fuzz_thumbnail $((seconds / 6))
+run qnm_fuzz_convert $((seconds - seconds * 2 / 3 - seconds / 6))

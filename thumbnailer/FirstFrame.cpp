@@ -2,8 +2,8 @@
 
 #include "core/AnimationFile.h"
 #include "core/QnmFormat.h"
+#include "core/QnmReader.h"
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,25 +11,9 @@
 namespace FirstFrame {
 namespace {
 
-// Why the file's header cannot give a thumbnail, or nothing when it can.
-std::optional<std::string> HeaderProblem(const Module1::AnimationFile& file,
-                                         QnmFormat::Header& header)
+// Why a header the shared reader accepts still gives no thumbnail, or nothing when it does.
+std::optional<std::string> ThumbnailProblem(const QnmFormat::Header& header)
 {
-    std::array<std::uint8_t, QnmFormat::kHeaderSize> bytes{};
-    const std::int64_t got = file.ReadAt(0, bytes);
-    if (got < 0) {
-        return "the header could not be read";
-    }
-    header = QnmFormat::ParseHeader(bytes);
-    if (got < 4 || header.magic != QnmFormat::kMagic) {
-        return "not a QNM animation";
-    }
-    if (got < QnmFormat::kHeaderSize) {
-        return "the header is incomplete";
-    }
-    if (auto problem = QnmFormat::CheckHeader(header, file.Size())) {
-        return problem;
-    }
     if (header.FrameCount < 1) {
         return "the animation has no frames";
     }
@@ -46,6 +30,9 @@ std::optional<std::string> HeaderProblem(const Module1::AnimationFile& file,
 
 const std::uint8_t* Frame::Plane(int channel) const
 {
+    if (planes.empty()) {
+        return nullptr;
+    }
     return planes.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(height);
 }
@@ -59,10 +46,19 @@ Frame Read(const std::string& path)
         throw Unusable(e.what()); // already "<path>: <reason>"
     }
     QnmFormat::Header header;
-    if (const auto problem = HeaderProblem(file, header)) {
+    std::optional<std::string> problem;
+    try {
+        problem = QnmFormat::ReadHeader(file, path, header);
+    } catch (const Module1::FileError& e) {
+        throw Unusable(e.what());
+    }
+    if (!problem) {
+        problem = ThumbnailProblem(header);
+    }
+    if (problem) {
         throw Unusable(path + ": " + *problem);
     }
-    // QnmFormat::CheckHeader has bounded the plane by the file's length, so this allocation is
+    // The header check has bounded the plane by the file's length, so this allocation is
     // honest.
     const auto planeSize =
         static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));

@@ -1,9 +1,10 @@
 #include "thumbnailer/Thumbnail.h"
 
+#include "core/OutputFile.h"
 #include "render/Scaler.h"
 
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <new>
 
 namespace Thumbnail {
@@ -34,9 +35,12 @@ QImage Scale(const FirstFrame::Frame& frame, int size)
         throw std::bad_alloc();
     }
     const auto stride = static_cast<std::int32_t>(image.bytesPerLine() / 4);
-    t_scale_to_dib(frame.Plane(0), frame.Plane(1), frame.Plane(2),
-                   reinterpret_cast<std::uint32_t*>(image.bits()), frame.width, frame.height,
-                   target.width(), target.height(), stride);
+    if (t_scale_to_dib(frame.Plane(0), frame.Plane(1), frame.Plane(2),
+                       reinterpret_cast<std::uint32_t*>(image.bits()), frame.width, frame.height,
+                       target.width(), target.height(), stride) != 0) {
+        // The image's pixels were never written: nothing of it may reach the file.
+        throw NotScaled("the frame could not be scaled");
+    }
     const Scaler::FitRect fit =
         Scaler::FitInside(frame.width, frame.height, target.width(), target.height());
     if (fit.width == target.width() && fit.height == target.height()) {
@@ -52,18 +56,22 @@ QImage Scale(const FirstFrame::Frame& frame, int size)
         [](void* pixels) { delete static_cast<QImage*>(pixels); }, owner);
 }
 
-bool WritePng(const QImage& image, const QString& path)
+void WritePng(const QImage& image, const std::string& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, "png");
+    // Qt only encodes; the file itself is written by name as raw bytes, so a name that is not
+    // valid in the locale's encoding stays exactly the name given.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
+        throw Output::Error(path,
+                            "the PNG could not be encoded: " + writer.errorString().toStdString());
     }
-    return file.commit();
+    Output::OutputFile file = Output::OutputFile::Create(path, Output::Existing::Replace);
+    file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                     static_cast<std::size_t>(png.size())});
+    file.Commit();
 }
 
 } // namespace Thumbnail

@@ -1,10 +1,10 @@
 // qnm-thumbnailer -s SIZE INPUT OUTPUT.png: writes frame 0 of a QNM animation, scaled so that its
 // longest side is SIZE pixels, as a PNG. Exits 1 and writes nothing when the file is unusable,
-// 2 on a usage error.
+// 2 on a usage error. OUTPUT must be a regular file or absent; anything else is left alone.
+#include "core/OutputFile.h"
 #include "thumbnailer/FirstFrame.h"
 #include "thumbnailer/Thumbnail.h"
 
-#include <QFile>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -44,12 +44,15 @@ int main(int argc, char** argv)
     }
     const char* input = argv[3];
     try {
+        Output::CheckTarget(argv[4], Output::Existing::Replace); // refused before any work
         const FirstFrame::Frame frame = FirstFrame::Read(input);
-        if (!Thumbnail::WritePng(Thumbnail::Scale(frame, *size), QFile::decodeName(argv[4]))) {
-            return Fail(std::string(argv[4]) + ": the PNG could not be written");
-        }
+        Thumbnail::WritePng(Thumbnail::Scale(frame, *size), argv[4]);
     } catch (const FirstFrame::Unusable& e) {
         return Fail(e.what());
+    } catch (const Output::Error& e) {
+        return Fail(e.what());
+    } catch (const Thumbnail::NotScaled& e) {
+        return Fail(std::string(input) + ": " + e.what());
     } catch (const std::exception& e) { // std::bad_alloc, mostly
         return Fail(std::string(input) + ": " + e.what());
     }

@@ -1,38 +1,61 @@
 #include "window/DesktopInput.h"
 
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-bool IsViewerKey(int key)
+constexpr int kEighthsPerNotch = 120; // 15 degrees, the step of most mouse wheels
+
+bool IsReturn(const QKeyEvent& event)
 {
-    return key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Right ||
-           key == Qt::Key_Home || key == Qt::Key_End;
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// The first local file among the dragged URLs, or an empty text.
-QString LocalFile(const QMimeData* data)
+// The file name a dropped URL gives on this computer, as the bytes the file system knows it by,
+// or why there is none. Only "file" URLs without a host (or with "localhost") name local files:
+// "file://host/p" is a file on another computer, not /host/p here. The name is percent-decoded
+// straight to bytes, so a name that is not UTF-8 reaches the loader unchanged.
+std::pair<std::string, QString> LocalFileName(const QUrl& url)
 {
-    if (data == nullptr) {
-        return {};
+    const QString shown = url.toDisplayString();
+    const QString host = url.host();
+    if (url.scheme() != QLatin1String("file") ||
+        !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)) {
+        return {{}, QObject::tr("Only files on this computer can be opened: %1").arg(shown)};
     }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
-        }
+    const QByteArray name =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!name.startsWith('/') || name.contains('\0')) {
+        return {{}, QObject::tr("Not a valid file name: %1").arg(shown)};
     }
-    return {};
+    return {name.toStdString(), {}};
 }
 
 } // namespace
 
-DesktopInput::DesktopInput(QWidget* window, QWidget* rateBox) : QObject(window), rateBox_(rateBox)
+DesktopInput::DesktopInput(QWidget* window, QWidget* rateBox, QWidget* picture)
+    : QObject(window), picture_(picture)
 {
+    for (const KeyTable::Row& row : KeyTable::kKeys) {
+        for (const KeyTable::Key& key : row.keys) {
+            if (!key.name.empty()) {
+                const QKeySequence sequence = QKeySequence::fromString(
+                    QString::fromUtf8(key.name.data(), static_cast<qsizetype>(key.name.size())),
+                    QKeySequence::PortableText);
+                bindings_.push_back({sequence[0], key.action, row.repeats});
+            }
+        }
+    }
     window->setAcceptDrops(true);
     // A click on the picture, which takes no focus itself, gives it to the window: a way out of
     // the rate box for the keys.
@@ -41,7 +64,7 @@ DesktopInput::DesktopInput(QWidget* window, QWidget* rateBox) : QObject(window),
     // its URL into the rate.
     rateBox->setAcceptDrops(false);
     window->installEventFilter(this);
-    // Buttons and the scroll bar would take Space and the arrows for themselves.
+    // Buttons and the scroll bar would take the arrows and Space for themselves.
     for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control != rateBox) {
             control->installEventFilter(this);
@@ -53,57 +76,126 @@ bool DesktopInput::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        return OnKey(static_cast<const QKeyEvent&>(*event));
+        return OnKey(watched, static_cast<const QKeyEvent&>(*event));
+    case QEvent::MouseButtonDblClick:
+        if (watched == picture_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            emit PictureDblClick();
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+        if (watched == picture_) {
+            return OnWheel(static_cast<const QWheelEvent&>(*event));
+        }
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        return OnDrop(event);
+        return OnDrop(static_cast<QDropEvent&>(*event));
     default:
-        return QObject::eventFilter(watched, event);
+        break;
     }
+    return QObject::eventFilter(watched, event);
 }
 
-bool DesktopInput::OnKey(const QKeyEvent& event)
+const DesktopInput::Binding* DesktopInput::Find(const QKeyEvent& event) const
 {
-    // A key the rate box ignored travels on to the window; it still belongs to the rate box.
-    if (rateBox_->hasFocus() || !IsViewerKey(event.key()) ||
-        (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key()));
+    for (const Binding& binding : bindings_) {
+        if (binding.key == pressed) {
+            return &binding;
+        }
+    }
+    return nullptr;
+}
+
+bool DesktopInput::OnKey(QObject* watched, const QKeyEvent& event)
+{
+    // A focused push button is pressed by Space (it does that itself) and by Return or Enter.
+    if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+        if (event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier) {
+            return false;
+        }
+        if (IsReturn(event)) {
+            if (!event.isAutoRepeat()) {
+                button->click();
+            }
+            return true;
+        }
+    }
+    const Binding* binding = Find(event);
+    if (binding == nullptr) {
         return false;
     }
     if (!event.isAutoRepeat()) {
-        emit KeyDown(event.key());
+        emit KeyDown(binding->action);
         return true;
     }
-    // Only the arrows repeat (Space would flicker between playing and stopped). Repeats that
-    // arrive before the last one has run merge into it.
-    if (event.key() == Qt::Key_Left || event.key() == Qt::Key_Right) {
-        if (pendingRepeat_ == 0) {
+    // Repeats that arrive before the last one has run merge into it; keys that do not repeat
+    // (Space would flicker between playing and stopped) swallow theirs.
+    if (binding->repeats) {
+        if (!pendingRepeat_) {
             QMetaObject::invokeMethod(this, &DesktopInput::RunRepeat, Qt::QueuedConnection);
         }
-        pendingRepeat_ = event.key();
+        pendingRepeat_ = binding->action;
     }
     return true;
 }
 
 void DesktopInput::RunRepeat()
 {
-    const int key = std::exchange(pendingRepeat_, 0);
-    if (key != 0) {
-        emit KeyDown(key);
+    if (const auto action = std::exchange(pendingRepeat_, std::nullopt)) {
+        emit KeyDown(*action);
     }
 }
 
-bool DesktopInput::OnDrop(QEvent* event)
+bool DesktopInput::OnWheel(const QWheelEvent& event)
 {
-    auto* drop = static_cast<QDropEvent*>(event); // DragEnter and DragMove derive from QDropEvent
-    const QString path = LocalFile(drop->mimeData());
-    if (path.isEmpty()) {
+    // Turning the wheel towards the user (a negative angle) goes on to later frames.
+    // Kept below one notch between events, so a sum of two deltas cannot overflow.
+    wheelEighths_ -=
+        std::clamp(event.angleDelta().y(), -kEighthsPerNotch * 1000, kEighthsPerNotch * 1000);
+    const int notches = wheelEighths_ / kEighthsPerNotch;
+    wheelEighths_ -= notches * kEighthsPerNotch;
+    if (notches != 0) {
+        emit PictureWheel(notches);
+    }
+    return true;
+}
+
+bool DesktopInput::OnDrop(QDropEvent& event)
+{
+    // While the drag moves, only the offered types are looked at: the URL list itself comes from
+    // the dragging application, perhaps slowly, so it is fetched once, on the drop.
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || !data->hasUrls()) {
         return false;
     }
-    drop->acceptProposedAction();
-    if (event->type() == QEvent::Drop) {
-        QMetaObject::invokeMethod(
-            this, [this, path] { emit FileDropped(path); }, Qt::QueuedConnection);
+    if (event.type() != QEvent::Drop) {
+        event.acceptProposedAction();
+        return true;
     }
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty()) {
+        event.ignore();
+        return true;
+    }
+    QString reason;
+    for (const QUrl& url : urls) {
+        auto [path, refusal] = LocalFileName(url);
+        if (!path.empty()) {
+            event.acceptProposedAction();
+            QMetaObject::invokeMethod(
+                this, [this, path = std::move(path)] { emit FileDropped(path); },
+                Qt::QueuedConnection);
+            return true;
+        }
+        if (reason.isEmpty()) {
+            reason = refusal;
+        }
+    }
+    event.ignore();
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit DropRefused(reason); }, Qt::QueuedConnection);
     return true;
 }

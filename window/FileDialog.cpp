@@ -21,3 +21,19 @@ void FileDialog::ShowOpen(QWidget* parent)
         fileName_ = dialog.selectedFiles().constFirst();
     }
 }
+
+void FileDialog::ShowSave(QWidget* parent, const QString& proposal)
+{
+    QFileDialog dialog(parent, QObject::tr("Save frame"), QString(), QtFilter());
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString pattern = filter_.mid(filter_.indexOf(u'|') + 1);
+    if (pattern.startsWith(QLatin1String("*."))) {
+        dialog.setDefaultSuffix(pattern.mid(2));
+    }
+    dialog.selectFile(proposal);
+    fileName_.clear();
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        fileName_ = dialog.selectedFiles().constFirst();
+    }
+}

@@ -1,4 +1,5 @@
-// The Load dialog: modal, filtered to animation files; its file name is empty when cancelled.
+// A modal file dialog with one filter: the Load dialog, and the dialog that saves a frame. Its
+// file name is empty when cancelled.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,9 @@ public:
 
     // Shows the dialog and waits for it to close; FileName() then holds the choice.
     void ShowOpen(QWidget* parent);
+    // The same for a file to write, starting at `proposal` (a folder and a name); a name typed
+    // without an extension gets the filter's.
+    void ShowSave(QWidget* parent, const QString& proposal);
     const QString& FileName() const { return fileName_; }
     // The filter as Qt writes it: "QNM (*.qnm)".
     QString QtFilter() const;

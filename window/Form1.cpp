@@ -3,10 +3,8 @@
 #include "window/RateText.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QResizeEvent>
-#include <algorithm>
 #include <iostream>
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
@@ -16,6 +14,7 @@ Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* pare
       commandLine_(std::move(commandLine))
 {
     ApplyDesign();
+    ApplyToolTips();
     ConnectEvents();
     Form_Load();
 }
@@ -53,8 +52,11 @@ void Form1::ConnectEvents() // every control -> handler pair, in one place
     connect(HScroll1,      &ScrollBar::Change,         this, &Form1::HScroll1_Change);
     connect(HScroll1,      &ScrollBar::Scroll,         this, &Form1::HScroll1_Scroll);
     connect(Text1,         &QLineEdit::textChanged,    this, &Form1::Text1_Change);
-    connect(desktopInput_, &DesktopInput::KeyDown,     this, &Form1::Form_KeyDown);
-    connect(desktopInput_, &DesktopInput::FileDropped, this, &Form1::Form_DragDrop);
+    connect(desktopInput_, &DesktopInput::KeyDown,         this, &Form1::Form_KeyDown);
+    connect(desktopInput_, &DesktopInput::PictureDblClick, this, &Form1::Picture1_DblClick);
+    connect(desktopInput_, &DesktopInput::PictureWheel,    this, &Form1::Picture1_MouseWheel);
+    connect(desktopInput_, &DesktopInput::FileDropped,     this, &Form1::Form_DragDrop);
+    connect(desktopInput_, &DesktopInput::DropRefused,     this, &Form1::Form_DragRefused);
     // clang-format on
 }
 
@@ -84,6 +86,12 @@ void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Form_Resize();
+    // Only the resize that a switch to or from fullscreen brings draws the frame again, at the
+    // new size; any other resize leaves the last drawing as it was.
+    if (const auto due = std::exchange(redrawOnResizeUntil_, std::nullopt);
+        due && !due->hasExpired()) {
+        HScroll1_Change();
+    }
 }
 
 void Form1::changeEvent(QEvent* event)
@@ -166,46 +174,9 @@ void Form1::HScroll1_Scroll()
 
 void Form1::Text1_Change()
 {
-    if (const auto interval = RateText::IntervalFromText(Text1->text().toStdString())) {
+    const auto interval = RateText::IntervalFromText(Text1->text().toStdString());
+    if (interval) {
         Timer1->SetInterval(*interval);
     }
-}
-
-void Form1::Form_KeyDown(int keyCode)
-{
-    // Every move goes through the scroll bar, so frame and caption follow as for a click.
-    const int last = std::max<int>(HScroll1->Max(), 0);
-    const int step = keyCode == Qt::Key_Left ? -1 : 1;
-    switch (keyCode) {
-    case Qt::Key_Space:
-        if (Timer1->Enabled()) {
-            Command3_Click();
-        } else {
-            Command2_Click();
-        }
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        Command3_Click();
-        HScroll1->SetValue(
-            static_cast<std::int16_t>(std::clamp(HScroll1->Value() + step, 0, last)));
-        break;
-    case Qt::Key_Home:
-        HScroll1->SetValue(0);
-        break;
-    case Qt::Key_End:
-        HScroll1->SetValue(static_cast<std::int16_t>(last));
-        break;
-    default:
-        break;
-    }
-}
-
-void Form1::Form_DragDrop(const QString& path)
-{
-    try {
-        Module1::LoadSequence(state_, *this, QFile::encodeName(path).toStdString());
-    } catch (const std::exception&) {
-        // As with Load: a file that cannot be opened leaves the viewer as it was.
-    }
+    ShowRateUsable(interval.has_value());
 }

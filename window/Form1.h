@@ -9,9 +9,11 @@
 #include "window/ScrollBar.h"
 #include "window/Timer.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class Form1 : public QWidget, public Toolkit::MainWindow
@@ -44,10 +46,12 @@ public:
     ScrollBar* const HScroll1;
     Timer* const Timer1;
     FileDialog OpenFileDialog1{"QNM|*.qnm"};
+    FileDialog SaveFileDialog1{"PNG|*.png"};
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     // Event handlers, one per control and event.
@@ -60,18 +64,33 @@ private slots:
     void HScroll1_Change();
     void HScroll1_Scroll();
     void Text1_Change();
-    // Desktop additions: the keyboard while the rate box lacks the focus, and dropped files.
-    void Form_KeyDown(int keyCode);
-    void Form_DragDrop(const QString& path);
+    // Desktop additions: the key table, the mouse on the picture, and dropped files.
+    void Form_KeyDown(KeyTable::Action action);
+    void Picture1_DblClick();
+    void Picture1_MouseWheel(int notches);
+    void Form_DragDrop(const std::string& path);
+    void Form_DragRefused(const QString& reason);
 
 private:
     void ApplyDesign();
+    void ApplyToolTips();
     void ConnectEvents();
+    // Moves the scroll bar by `frames`, kept inside the animation; the frame follows through the
+    // scroll bar's change event.
+    void StepFrames(int frames);
+    // Fullscreen on or off. Once the window has its new size, the frame on screen is drawn again
+    // at that size through the scroll bar's change path; other resizes draw nothing.
+    void SetFullScreen(bool on);
+    void SaveFrame();
+    void CopyFrame();
+    // The rate box's look follows whether its text gives a usable rate.
+    void ShowRateUsable(bool usable);
     // Shows a frame from a handler that has no error handling of its own: a frame that cannot be
     // drawn is skipped, as nothing may escape into the event loop.
     void ShowFrameOrSkip(std::int32_t k);
 
     Module1::ViewerState& state_;
     const std::string commandLine_;
-    DesktopInput* const desktopInput_ = new DesktopInput(this, Text1);
+    DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
+    std::optional<QDeadlineTimer> redrawOnResizeUntil_; // set by SetFullScreen
 };

@@ -1,5 +1,6 @@
 #include "window/ScrollBar.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
@@ -10,20 +11,31 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
     connect(this, &QScrollBar::sliderReleased, this, &ScrollBar::OnSliderReleased);
 }
 
+void ScrollBar::SetValue(std::int16_t position)
+{
+    const QScopedValueRollback fromCode(settingFromCode_, true);
+    setValue(position);
+}
+
 void ScrollBar::SetMax(std::int16_t max)
 {
     // A maximum below the minimum (no frames) is remembered but leaves the bar at 0..0.
     max_ = max;
+    const QScopedValueRollback fromCode(settingFromCode_, true); // may pull the position in
     setMaximum(std::max<int>(max, 0));
 }
 
 void ScrollBar::OnValueChanged()
 {
-    if (isSliderDown()) {
+    // A held thumb follows the program's positions too; those stay changes, not drags.
+    if (isSliderDown() && !settingFromCode_) {
         emit Scroll();
-    } else {
-        emit Change();
+        return;
     }
+    if (isSliderDown()) {
+        valueAtPress_ = value();
+    }
+    emit Change();
 }
 
 void ScrollBar::OnSliderReleased()

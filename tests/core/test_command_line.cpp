@@ -2,6 +2,7 @@
 // in front for a file that looks like an option, and the arguments joined into one path.
 #include "core/CommandLine.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
@@ -62,6 +63,27 @@ TEST(CommandLine, UsageNamesTheOptionsAndTheSeparator)
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(CommandLine::VersionText("1.2.3"), "qnmview 1.2.3\n");
+}
+
+// A full disk (or any failed write) is an error with a message, as in GNU tools, never success.
+TEST(CommandLine, WriteErrorsFail)
+{
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(CommandLine::WriteOut("qnmview 1.2.3\n", full, errors), 1);
+    std::fclose(full);
+    std::FILE* fine = std::tmpfile();
+    EXPECT_EQ(CommandLine::WriteOut("qnmview 1.2.3\n", fine, errors), 0);
+    std::fclose(fine);
+
+    std::rewind(errors);
+    char text[200] = {};
+    ASSERT_NE(std::fgets(text, sizeof text, errors), nullptr);
+    EXPECT_STREQ(text, "qnmview: write error: No space left on device\n");
+    EXPECT_EQ(std::fgets(text, sizeof text, errors), nullptr); // one line, for the failed write
+    std::fclose(errors);
 }
 
 } // namespace

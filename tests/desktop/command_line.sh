@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real viewer's command line: --help and --version answer without any display, and every
+# The real viewer's command line: --help and --version answer without any display (and fail on
+# a failed write), no display at all is one line and status 1, and every
 # other argument text, "--" handled, reaches the loader as the path. Usage: command_line.sh QNMVIEW VERSION
 set -euo pipefail
 viewer=$1
@@ -23,6 +24,31 @@ for args in --help -h --version -v; do
     *) [ "$out" = "qnmview $version" ] || fail "$args printed: $out" ;;
   esac
 done
+
+echo "# a failed write to stdout is an error, with a message"
+for args in --help --version; do
+  if "$viewer" "$args" >/dev/full 2>"$work/err"; then fail "$args > /dev/full exited 0"; fi
+  [ "$(cat "$work/err")" = "qnmview: write error: No space left on device" ] ||
+    fail "$args > /dev/full said: $(cat "$work/err")"
+done
+# --help lists the keys, one line each: two spaces, the keys, two or more spaces, the description.
+"$viewer" --help | sed -n '/^Keys/,/^$/p' | sed '1d;$d' >"$work/keys"
+[ "$(wc -l <"$work/keys")" -ge 10 ] || fail "--help lists too few keys: $(cat "$work/keys")"
+grep -vqE '^  [^ ].*[^ ]  +[^ ]' "$work/keys" && fail "--help key lines not as keys, 2+ spaces, text"
+
+echo "# no display: one line and status 1, not Qt's abort"
+no_display() { # expected-line env-settings...
+  local want=$1 status=0
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$viewer" "$work/missing.qnm" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" = 1 ] || fail "$* exited $status; stderr: $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "$* printed more than one line: $(cat "$work/err")"
+  grep -qE "^$want\$" "$work/err" || fail "$* printed: $(cat "$work/err")"
+}
+no_display 'qnmview: cannot open a display \(DISPLAY is not set\)'
+no_display 'qnmview: cannot open a display \(could not connect to display :65531\)' DISPLAY=:65531
+no_display 'qnmview: cannot open a display \(.*"wayland".*\)' QT_QPA_PLATFORM=wayland
 
 # Every other text is a path. The files do not exist, so the viewer names the path it tried on
 # stderr and runs on with nothing loaded; that line shows exactly what reached the loader.

@@ -17,6 +17,7 @@ echo "# cmake --install into a DESTDIR puts every file in its place, and nothing
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" || fail "$(cat "$work/install.log")"
 (cd "$root" && find . -type f -o -type l | sort) >"$work/got"
 cat >"$work/want" <<LIST
+./usr/bin/qnm-convert
 ./usr/bin/qnm-thumbnailer
 ./usr/bin/qnmview
 ./usr/share/applications/$app.desktop
@@ -29,7 +30,7 @@ cat >"$work/want" <<LIST
 LIST
 diff -u "$work/want" "$work/got" || fail "installed files differ from the list above"
 grep -q "$root" "$work/install.log" || fail "DESTDIR was not used"
-[ -x "$root/usr/bin/qnmview" ] && [ -x "$root/usr/bin/qnm-thumbnailer" ] || fail "programs not executable"
+[ -x "$root/usr/bin/qnmview" ] && [ -x "$root/usr/bin/qnm-thumbnailer" ] && [ -x "$root/usr/bin/qnm-convert" ] || fail "programs not executable"
 identify -format '%wx%h' "$share/icons/hicolor/128x128/apps/$app.png" | grep -qx 128x128 ||
   fail "the PNG icon is not 128 x 128"
 

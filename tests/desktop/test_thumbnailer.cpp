@@ -1,12 +1,14 @@
 // qnm-thumbnailer as a file manager runs it: frame 0 scaled so its longest side is SIZE, with
 // exact pixels; nothing written and a failing exit for damaged files and bad arguments.
 #include "tests/support/Fixtures.h"
+#include "thumbnailer/Thumbnail.h"
 
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -184,6 +186,42 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
     std::ifstream earlier(output);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+}
+
+TEST_F(Thumbnailer, OutputIsARegularFileOrNothingAndItsNameIsItsBytes)
+{
+    const std::string input = Animation("c.qnm", 4, 4);
+    const std::string fifo = dir_.Path("fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A device through a link: were it ever replaced, only the link would go.
+    const std::string device = dir_.Path("device.png");
+    std::filesystem::create_symlink("/dev/null", device);
+    const std::string folder = dir_.Path("folder.png");
+    std::filesystem::create_directory(folder);
+    for (const std::string& output : {fifo, device, folder}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(RunThumbnailer({"-s", "8", input, output}), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    const std::string odd = dir_.Path("") + "/o\xff.png"; // not UTF-8
+    EXPECT_EQ(RunThumbnailer({"-s", "8", input, odd}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(odd));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("") + "/o\xEF\xBF\xBD.png"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+        ++files;
+    }
+    EXPECT_EQ(files, 5u); // c.qnm, the three refused outputs and the thumbnail: no temporary file
+}
+
+// A frame the scaler refuses gives no image rather than one of uninitialised pixels.
+TEST(ThumbnailScale, ARefusedFrameGivesNoImage)
+{
+    FirstFrame::Frame frame{4, 4, {}}; // no planes: the scaler gets null pointers
+    EXPECT_THROW(Thumbnail::Scale(frame, 8), Thumbnail::NotScaled);
 }
 
 } // namespace

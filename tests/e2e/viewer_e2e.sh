@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end: the built viewer in a real X server (Xvfb), driven with xdotool and checked with
-# screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
+# End-to-end: the built viewer in a real X server (Xvfb; openbox for the fullscreen case), driven
+# with xdotool and checked with screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
 set -euo pipefail
 viewer=$1
 work=$(mktemp -d)
@@ -37,10 +37,13 @@ wait_for_title() { # title-regex -> window id
   return 1
 }
 title() { xdotool getwindowname "$win"; }
-# Colour of one pixel of the window, as RRGGBB.
+# Colour of one pixel of the window, as RRGGBB. The window's place on the screen comes from
+# xwininfo: under a window manager, xdotool gives it relative to the frame around the window.
 pixel() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+  local x y
+  x=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left Y: *//p')
+  import -window root -crop "1x1+$((x + $1))+$((y + $2))" -depth 8 txt:- |
     sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p'
 }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
@@ -86,6 +89,42 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 expect_pixel 30 241 000000 "the old control row is picture area now"
 load=$(pixel 30 $((480 - 28 + 11)))
 [ "$load" != 000000 ] || fail "no Load button at the new bottom edge"
+
+echo "# F: fullscreen, and the frame drawn again to fill the new picture area"
+expect_pixel 320 449 000000 "before, the picture keeps its old, smaller drawing"
+# Fullscreen is the window manager's to grant: run one for this case.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+pids+=("$wm_pid")
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+sleep 0.5
+click 320 200                                  # the picture: takes the focus from any control
+xdotool key f
+for _ in $(seq 50); do
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 1024 ] && break
+  sleep 0.1
+done
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 1024 ] || fail "F: window is ${WIDTH}x$HEIGHT, not the screen"
+sleep 0.5
+# Picture area 1276 x 992: the square frame is scaled to its full height, centred.
+expect_pixel 640 3 00FF00 "fullscreen: top of the frame"
+expect_pixel 640 992 00FF00 "fullscreen: bottom of the frame"
+expect_pixel 10 500 000000 "fullscreen: left of the square frame"
+[ "$(title)" = 1 ] || fail "fullscreen changed the frame (title $(title))"
+xdotool key Escape
+for _ in $(seq 50); do
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH" = 640 ] && break
+  sleep 0.1
+done
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "Esc: window is ${WIDTH}x$HEIGHT"
+sleep 0.5
+expect_pixel 320 449 00FF00 "after Esc the frame fills the 636 x 448 picture"
+kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true
 kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
 
 echo "# a file that is not an animation: message first, then the window"

@@ -31,6 +31,8 @@ void ModalAnswerer::Poll()
         }
         answered_ = dialog;
         ++fileDialogsAnswered;
+        fileDialogTitles << dialog->windowTitle();
+        fileDialogProposals << dialog->selectedFiles().value(0);
         if (fileAnswer_.isEmpty()) {
             dialog->reject();
             return;

@@ -24,6 +24,8 @@ public:
     QStringList messages; // texts of the message boxes answered
     QStringList titles;   // their window titles
     int fileDialogsAnswered = 0;
+    QStringList fileDialogTitles;      // window titles of the file dialogs answered
+    QStringList fileDialogProposals;   // the file each one had selected when it opened
     int fileDialogsRefusingAnswer = 0; // dialogs still open after being answered
 
 private:

@@ -1,6 +1,6 @@
 // Keyboard control and dropped files, on real widgets: keys act through the scroll bar whichever
 // control has the focus, except the rate box; held arrows leave no backlog; a dropped file loads
-// as the Load command would.
+// as the Load command would, by exactly the name it has on this computer.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
 #include "window/Form1.h"
@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <filesystem>
 
 using Fixtures::FlatColour;
 
@@ -39,10 +40,27 @@ void SendRepeats(QWidget* target, Qt::Key key, int count)
     }
 }
 
-// Drags `urls` onto the window and drops them; returns whether the window took the drop.
+// Drag data that counts how often the dragging application is asked for the URL list.
+class CountingMimeData : public QMimeData
+{
+public:
+    mutable int fetches = 0;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override
+    {
+        if (type == QLatin1String("text/uri-list")) {
+            ++fetches;
+        }
+        return QMimeData::retrieveData(type, metaType);
+    }
+};
+
+// Drags `urls` onto the window, moves over it and drops them; returns whether the window took the
+// drop. The URL list is fetched once, on the drop.
 bool Drop(Form1& form, const QList<QUrl>& urls)
 {
-    QMimeData data;
+    CountingMimeData data;
     data.setUrls(urls);
     const QPoint at = form.Picture1->geometry().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -50,9 +68,22 @@ bool Drop(Form1& form, const QList<QUrl>& urls)
     if (!enter.isAccepted()) {
         return false;
     }
+    for (int i = 0; i < 3; ++i) {
+        QDragMoveEvent move(at + QPoint(i, i), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&form, &move);
+    }
+    if (data.fetches != 0) {
+        qWarning("the URL list was fetched while dragging");
+        return false;
+    }
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
     QCoreApplication::processEvents(); // the load runs once the drop has finished
+    if (data.fetches != 1) {
+        qWarning("the URL list was fetched %d times on the drop", data.fetches);
+        return false;
+    }
     return drop.isAccepted();
 }
 
@@ -71,7 +102,8 @@ private slots:
     void rateBoxKeepsItsKeys();
     void heldArrowLeavesNoBacklog();
     void droppedFileLoadsLikeTheLoadCommand();
-    void dropsThatAreNotLocalFilesAreRefused();
+    void droppedUrls_data();
+    void droppedUrls();
 
 private:
     Fixtures::ScratchDir dir_;
@@ -141,19 +173,19 @@ void TestDesktopInput::keysStepThroughTheScrollBar()
 void TestDesktopInput::spaceTogglesPlayingAndResumesFromTheFrameOnScreen()
 {
     Form1& form = *form_;
-    form.Command1->setFocus(); // Space would click a focused button
-    QTest::keyClick(form.Command1, Qt::Key_End);
-    QTest::keyClick(form.Command1, Qt::Key_Left);
+    form.HScroll1->setFocus(); // not a button, which Space would press
+    QTest::keyClick(form.HScroll1, Qt::Key_End);
+    QTest::keyClick(form.HScroll1, Qt::Key_Left);
     QVERIFY(Shows(form, 3));
 
-    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QTest::keyClick(form.HScroll1, Qt::Key_Space);
     QVERIFY(form.Timer1->Enabled());
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
     QVERIFY(Shows(form, 4));
-    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QTest::keyClick(form.HScroll1, Qt::Key_Space);
     QVERIFY(!form.Timer1->Enabled());
     QVERIFY(Shows(form, 4));
-    QTest::keyClick(form.Command1, Qt::Key_Space);
+    QTest::keyClick(form.HScroll1, Qt::Key_Space);
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
     QVERIFY(Shows(form, 0)); // and loops as playing always does
 }
@@ -231,13 +263,53 @@ void TestDesktopInput::droppedFileLoadsLikeTheLoadCommand()
     QCOMPARE(answerer_->messages, QStringList{"not a Quenmoor animation"});
 }
 
-void TestDesktopInput::dropsThatAreNotLocalFilesAreRefused()
+void TestDesktopInput::droppedUrls_data()
 {
-    Form1& form = *form_;
-    QVERIFY(!Drop(form, {QUrl("https://example.org/film.qnm")}));
-    QVERIFY(!Drop(form, {}));
-    QCOMPARE(state_->FrameCount, 5);
-    QVERIFY(Shows(form, 0));
+    // A URL, as the text a file manager puts on the drag, with @ for the scratch folder's path.
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("frameCount"); // after the drop: 3 opened the other file, 5 did not
+    QTest::addColumn<QString>("message");
+    const QString notHere = "Only files on this computer can be opened: ";
+    QTest::newRow("plain") << "file://@/other.qnm" << 3 << "";
+    QTest::newRow("localhost") << "file://localhost@/other.qnm" << 3 << "";
+    QTest::newRow("LOCALHOST") << "file://LOCALHOST@/other.qnm" << 3 << "";
+    QTest::newRow("escaped space") << "file://@/two%20words.qnm" << 3 << "";
+    // File names are bytes: one that is not UTF-8 opens exactly that file.
+    QTest::newRow("not UTF-8") << "file://@/o%FF.qnm" << 3 << "";
+    QTest::newRow("first local one") << "https://example.org/x.qnm file://@/other.qnm" << 3 << "";
+    // "file://tmp/x/other.qnm" names /x/other.qnm on the computer "tmp", not /tmp/x/other.qnm.
+    QTest::newRow("host") << "file:/@/other.qnm" << 5 << notHere + "file:/@/other.qnm";
+    QTest::newRow("web") << "https://example.org/film.qnm" << 5
+                         << notHere + "https://example.org/film.qnm";
+    // A NUL would cut the name short and open another file.
+    QTest::newRow("NUL") << "file://@/other.qnm%00.txt" << 5
+                         << "Not a valid file name: file://@/other.qnm%00.txt";
+    QTest::newRow("no list") << "" << 5 << "";
+}
+
+void TestDesktopInput::droppedUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(int, frameCount);
+    QFETCH(QString, message);
+    const std::string other = dir_.WriteFlat("other.qnm", 3, 9, 3);
+    std::filesystem::copy_file(other, dir_.Path("two words.qnm"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(other, dir_.Path("") + "/o\xff.qnm",
+                               std::filesystem::copy_options::overwrite_existing);
+    const QString folder = QString::fromStdString(dir_.Path(""));
+    QList<QUrl> urls;
+    for (const QString& text : url.split(' ', Qt::SkipEmptyParts)) {
+        urls << QUrl(QString(text).replace('@', folder));
+    }
+    const bool accepted = Drop(*form_, urls);
+    QCOMPARE(accepted, frameCount == 3);
+    QCOMPARE(state_->FrameCount, frameCount);
+    QVERIFY(Shows(*form_, 0));
+    QCOMPARE(answerer_->messages,
+             message.isEmpty() ? QStringList() : QStringList{message.replace('@', folder)});
+    std::filesystem::remove(dir_.Path("two words.qnm"));
+    std::filesystem::remove(dir_.Path("") + "/o\xff.qnm");
 }
 
 QTEST_MAIN(TestDesktopInput)

@@ -1,0 +1,144 @@
+#include "convert/Convert.h"
+
+#include "convert/Av.h"
+#include "convert/Export.h"
+#include "convert/Import.h"
+#include "convert/Interrupt.h"
+#include "convert/Options.h"
+#include "convert/QnmSource.h"
+#include "core/OutputFile.h"
+#include "core/QnmFormat.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef QNM_VERSION
+#define QNM_VERSION "unknown"
+#endif
+
+namespace Convert {
+namespace {
+
+int Fail(const std::string& why, int status = kFailed)
+{
+    std::fprintf(stderr, "qnm-convert: %s\n", why.c_str());
+    return status;
+}
+
+// Writes `text` to stdout; a failed write (a full disk, a closed pipe) is a failure, not success.
+int Print(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+    return kDone;
+}
+
+// Whether a file holds a QNM animation, by its name or its first bytes.
+bool IsQnm(const std::string& path)
+{
+    if (TargetOf(path) == Target::Qnm) {
+        return true;
+    }
+    // Only a regular file is looked into: reading from a FIFO would take bytes FFmpeg needs.
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char magic[4] = {};
+    const bool qnm = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "QNM1", 4) == 0;
+    std::fclose(file);
+    return qnm;
+}
+
+int Convert(const Options& o)
+{
+    const std::optional<Target> target = TargetOf(o.output);
+    if (!target) {
+        return Fail(o.output + ": unknown output format (use .qnm, .png, .mkv, .mp4 or .gif)",
+                    kUsage);
+    }
+    Progress progress(::isatty(STDERR_FILENO) == 1);
+    const bool fromQnm = IsQnm(o.input);
+    if (fromQnm && *target == Target::Qnm) {
+        return Fail("both files are QNM animations: nothing to convert", kUsage);
+    }
+    if (!fromQnm && *target != Target::Qnm) {
+        return Fail(o.output +
+                        ": only QNM animations are exported; to make one, name a .qnm output",
+                    kUsage);
+    }
+    if (fromQnm && (o.width != 0 || o.height != 0)) {
+        return Fail("--size is for making QNM files: exported frames keep their size", kUsage);
+    }
+    if (fromQnm) {
+        Export(o, *target, progress);
+    } else {
+        Import(o, progress);
+    }
+    return kDone;
+}
+
+int Dispatch(const Options& o)
+{
+    switch (o.mode) {
+    case Options::Mode::Help:
+        return Print(HelpText());
+    case Options::Mode::Version:
+        return Print("qnm-convert " QNM_VERSION "\n");
+    case Options::Mode::Info: {
+        const QnmSource source = QnmSource::Open(o.input);
+        return Print(InfoText(o.input, source));
+    }
+    case Options::Mode::Convert:
+        break;
+    }
+    return Convert(o);
+}
+
+} // namespace
+
+int Run(int argc, const char* const* argv)
+{
+    // FFmpeg's own log would add lines of its own to ours: errors come back as codes instead.
+    av_log_set_level(AV_LOG_QUIET);
+    Interrupt::Install();
+    Options o;
+    try {
+        o = ParseOptions(argc, argv);
+    } catch (const UsageError& e) {
+        Fail(e.what());
+        std::fprintf(stderr, "Try 'qnm-convert --help' for more information.\n");
+        return kUsage;
+    }
+    try {
+        return Dispatch(o);
+    } catch (const Interrupted&) {
+        return Fail(o.input + ": interrupted; nothing written", kInterrupted);
+    } catch (const Failure& e) {
+        return Fail(e.what());
+    } catch (const Output::Exists& e) {
+        return Fail(std::string(e.what()) + " (--force replaces it)");
+    } catch (const Output::Error& e) {
+        return Fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(o.input + ": not enough memory for frames of this size");
+    } catch (const std::exception& e) {
+        return Fail(o.input + ": " + e.what());
+    }
+}
+
+} // namespace Convert

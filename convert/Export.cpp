@@ -1,0 +1,487 @@
+#include "convert/Export.h"
+
+#include "convert/Av.h"
+#include "convert/FrameMemory.h"
+#include "convert/Interrupt.h"
+#include "convert/Palette.h"
+#include "convert/QnmSource.h"
+#include "core/OutputFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+namespace Convert {
+namespace {
+
+Output::Existing ExistingFor(const Options& o)
+{
+    return o.force ? Output::Existing::Replace : Output::Existing::Refuse;
+}
+
+// The frames of the source the options keep.
+struct Range
+{
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t every = 1;
+    std::int32_t At(std::int32_t i) const { return first + i * every; }
+};
+
+// --start and --duration count frames at --fps, a QNM file having no rate of its own.
+Range RangeOf(const Options& o, const QnmSource& source)
+{
+    const AVRational fps{o.fps.num, o.fps.den};
+    const std::int64_t first =
+        av_rescale_q_rnd(o.startUs, AV_TIME_BASE_Q, av_inv_q(fps), AV_ROUND_UP);
+    std::int64_t end = source.FrameCount();
+    if (o.durationUs) {
+        end = std::min(end, first + av_rescale_q_rnd(*o.durationUs, AV_TIME_BASE_Q, av_inv_q(fps),
+                                                     AV_ROUND_UP));
+    }
+    Range range{static_cast<std::int32_t>(std::min<std::int64_t>(first, source.FrameCount())), 0,
+                o.every};
+    if (end > first) {
+        range.count = static_cast<std::int32_t>((end - first + o.every - 1) / o.every);
+    }
+    if (o.frames) {
+        range.count = std::min(range.count, *o.frames);
+    }
+    if (range.count == 0) {
+        throw Failure(o.input, source.FrameCount() == 0 ? "the animation has no frames"
+                                                        : "no frames in the range asked for");
+    }
+    return range;
+}
+
+// Frames read one at a time into one buffer.
+class FrameReader
+{
+public:
+    explicit FrameReader(const QnmSource& source)
+        : source_(source), planes_(3 * static_cast<std::size_t>(source.PlaneSize()))
+    {
+    }
+    void Read(std::int32_t k) { source_.ReadFrame(k, planes_.data()); }
+    const std::uint8_t* Plane(int c) const
+    {
+        return planes_.data() + c * static_cast<std::size_t>(source_.PlaneSize());
+    }
+
+private:
+    const QnmSource& source_;
+    std::vector<std::uint8_t> planes_;
+};
+
+// An encoder fed with frames converted from the three planes.
+class Encoder
+{
+public:
+    Encoder(const std::string& output, const char* name, AVCodecID fallback, AVPixelFormat format,
+            const QnmSource& source, const Options& o, bool globalHeader)
+        : output_(output), source_(source)
+    {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (codec == nullptr) {
+            codec = avcodec_find_encoder(fallback);
+        }
+        if (codec == nullptr) {
+            throw Failure(output, std::string("this FFmpeg has no ") + name + " encoder");
+        }
+        context_.reset(avcodec_alloc_context3(codec));
+        if (!context_) {
+            throw std::bad_alloc();
+        }
+        AVCodecContext* c = context_.get();
+        c->width = source.Width();
+        c->height = source.Height();
+        c->pix_fmt = format;
+        c->time_base = {o.fps.den, o.fps.num};
+        c->framerate = {o.fps.num, o.fps.den};
+        c->thread_count = 0;
+        if (globalHeader) {
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        format_ = format;
+        frame_ = NewFrame();
+        frame_->format = format;
+        frame_->width = c->width;
+        frame_->height = c->height;
+    }
+
+    AVCodecContext* Context() { return context_.get(); }
+
+    void Open(AVDictionary** options)
+    {
+        if (const int e = avcodec_open2(context_.get(), context_->codec, options); e < 0) {
+            throw Failure(output_, "cannot start the encoder: " + AvError(e));
+        }
+        if (format_ == AV_PIX_FMT_YUV420P || format_ == AV_PIX_FMT_YUV444P) {
+            // Colour conversion for YUV encoders: BT.709, limited range, tagged as such.
+            scaler_.reset(sws_getContext(source_.Width(), source_.Height(), AV_PIX_FMT_GBRP,
+                                         source_.Width(), source_.Height(), format_,
+                                         SWS_BICUBIC | kExactFlags, nullptr, nullptr, nullptr));
+            if (!scaler_) {
+                throw Failure(output_, "cannot convert frames for the encoder");
+            }
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        }
+    }
+
+    // Encodes frame `pts` from the three planes; packets go to `sink`.
+    template <typename Sink> void Encode(const FrameReader& planes, std::int64_t pts, Sink&& sink)
+    {
+        if (const int e = av_frame_get_buffer(frame_.get(), 0); e < 0) {
+            throw std::bad_alloc();
+        }
+        Fill(planes);
+        frame_->pts = pts;
+        Send(frame_.get(), sink);
+        av_frame_unref(frame_.get());
+        frame_->format = format_;
+        frame_->width = source_.Width();
+        frame_->height = source_.Height();
+    }
+
+    template <typename Sink> void Flush(Sink&& sink) { Send(nullptr, sink); }
+
+private:
+    void Fill(const FrameReader& planes)
+    {
+        const int w = source_.Width(), h = source_.Height();
+        const std::uint8_t* r = planes.Plane(0);
+        const std::uint8_t* g = planes.Plane(1);
+        const std::uint8_t* b = planes.Plane(2);
+        if (format_ == AV_PIX_FMT_PAL8) {
+            std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * h);
+            std::array<std::uint32_t, 256> palette{};
+            Quantize(r, g, b, std::int64_t{w} * h, indices.data(), palette);
+            for (int y = 0; y < h; ++y) {
+                std::copy_n(indices.data() + std::size_t(y) * w, w,
+                            frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
+            }
+            std::copy(palette.begin(), palette.end(),
+                      reinterpret_cast<std::uint32_t*>(frame_->data[1]));
+            return;
+        }
+        if (format_ == AV_PIX_FMT_0RGB32) {
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
+                const std::size_t at = std::size_t(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    row[x] =
+                        std::uint32_t{r[at + x]} << 16 | std::uint32_t{g[at + x]} << 8 | b[at + x];
+                }
+            }
+            return;
+        }
+        if (format_ == AV_PIX_FMT_RGB24) {
+            for (int y = 0; y < h; ++y) {
+                std::uint8_t* row = frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0];
+                const std::size_t at = std::size_t(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    row[3 * x] = r[at + x];
+                    row[3 * x + 1] = g[at + x];
+                    row[3 * x + 2] = b[at + x];
+                }
+            }
+            return;
+        }
+        const std::uint8_t* src[4] = {g, b, r, nullptr}; // gbrp order
+        const int strides[4] = {w, w, w, 0};
+        sws_scale(scaler_.get(), src, strides, 0, h, frame_->data, frame_->linesize);
+    }
+
+    template <typename Sink> void Send(const AVFrame* frame, Sink& sink)
+    {
+        if (const int e = avcodec_send_frame(context_.get(), frame); e < 0) {
+            throw Failure(output_, "encoder error: " + AvError(e));
+        }
+        PacketPtr packet = NewPacket();
+        for (;;) {
+            const int e = avcodec_receive_packet(context_.get(), packet.get());
+            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) {
+                return;
+            }
+            if (e < 0) {
+                throw Failure(output_, "encoder error: " + AvError(e));
+            }
+            sink(packet.get());
+            av_packet_unref(packet.get());
+        }
+    }
+
+    std::string output_;
+    const QnmSource& source_;
+    CodecPtr context_;
+    FramePtr frame_;
+    AVPixelFormat format_ = AV_PIX_FMT_NONE;
+    ScalerPtr scaler_;
+};
+
+// ---- PNG: one file per frame -------------------------------------------------------------
+
+// The name of the file for frame number `number` (from 1), or the name itself when it holds no
+// pattern and only one frame is written.
+std::string PngName(const std::string& pattern, std::int32_t number, std::int32_t count)
+{
+    std::vector<char> name(pattern.size() + 64);
+    if (av_get_frame_filename2(name.data(), static_cast<int>(name.size()), pattern.c_str(), number,
+                               0) < 0) {
+        if (count == 1) {
+            return pattern;
+        }
+        throw Failure(pattern, "a PNG output of several frames needs a frame number pattern "
+                               "such as out%04d.png");
+    }
+    return name.data();
+}
+
+void ExportPng(const Options& o, const QnmSource& source, const Range& range, Progress& progress)
+{
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < range.count; ++i) {
+        names.push_back(PngName(o.output, i + 1, range.count));
+        Output::CheckTarget(names.back(), ExistingFor(o));
+    }
+    Encoder encoder(o.output, "png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, source, o, false);
+    encoder.Open(nullptr);
+    FrameReader reader(source);
+    // Every file is complete before any is renamed into place, so an error leaves none. The
+    // encoder works on several frames at once: a packet finds its file by its timestamp.
+    std::vector<Output::OutputFile> files;
+    files.reserve(names.size());
+    const auto write = [&](const AVPacket* packet) {
+        Output::OutputFile& file = files.at(static_cast<std::size_t>(packet->pts));
+        file.WriteAt(0, {packet->data, static_cast<std::size_t>(packet->size)});
+        file.Close();
+    };
+    for (std::int32_t i = 0; i < range.count; ++i) {
+        Interrupt::Check();
+        reader.Read(range.At(i));
+        files.push_back(
+            Output::OutputFile::Create(names[static_cast<std::size_t>(i)], ExistingFor(o)));
+        encoder.Encode(reader, i, write);
+        progress.Update(i + 1);
+    }
+    encoder.Flush(write);
+    for (Output::OutputFile& file : files) {
+        file.Commit();
+    }
+}
+
+// ---- Containers: mkv, mp4, gif -----------------------------------------------------------
+
+// FFmpeg's muxer writes through our temporary file's descriptor.
+struct MuxerOutput
+{
+    Output::OutputFile* file;
+    std::int64_t position = 0;
+    std::int64_t size = 0;
+    std::string error;
+
+    static int Write(void* opaque, std::uint8_t* data, int length)
+    {
+        auto* self = static_cast<MuxerOutput*>(opaque);
+        try {
+            self->file->WriteAt(self->position, {data, static_cast<std::size_t>(length)});
+        } catch (const std::exception& e) {
+            self->error = e.what();
+            return AVERROR(EIO);
+        }
+        self->position += length;
+        self->size = std::max(self->size, self->position);
+        return length;
+    }
+
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto* self = static_cast<MuxerOutput*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return self->size;
+        case SEEK_SET:
+            self->position = offset;
+            break;
+        case SEEK_CUR:
+            self->position += offset;
+            break;
+        case SEEK_END:
+            self->position = self->size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        return self->position;
+    }
+};
+
+struct MuxerCloser
+{
+    void operator()(AVFormatContext* c) const
+    {
+        if (c->pb != nullptr) {
+            av_freep(&c->pb->buffer);
+            avio_context_free(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+
+struct ContainerKind
+{
+    const char* muxer;
+    const char* encoder;
+    AVCodecID fallback;
+};
+
+ContainerKind KindOf(Target target)
+{
+    switch (target) {
+    case Target::Mkv:
+        return {"matroska", "ffv1", AV_CODEC_ID_FFV1};
+    case Target::Mp4:
+        return {"mp4", "libx264", AV_CODEC_ID_H264};
+    default:
+        return {"gif", "gif", AV_CODEC_ID_GIF};
+    }
+}
+
+AVPixelFormat PixelFormatFor(Target target, const QnmSource& source)
+{
+    switch (target) {
+    case Target::Mkv:
+        return AV_PIX_FMT_0RGB32; // FFV1's 8-bit RGB
+    case Target::Gif:
+        return AV_PIX_FMT_PAL8;
+    default:
+        // 4:2:0 plays everywhere but needs even sizes; odd ones keep full chroma.
+        return source.Width() % 2 == 0 && source.Height() % 2 == 0 ? AV_PIX_FMT_YUV420P
+                                                                   : AV_PIX_FMT_YUV444P;
+    }
+}
+
+void ExportContainer(const Options& o, Target target, const QnmSource& source, const Range& range,
+                     Progress& progress)
+{
+    Output::OutputFile file = Output::OutputFile::Create(o.output, ExistingFor(o));
+    const ContainerKind kind = KindOf(target);
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, kind.muxer, nullptr) < 0) {
+        throw Failure(o.output, std::string("this FFmpeg cannot write ") + kind.muxer);
+    }
+    std::unique_ptr<AVFormatContext, MuxerCloser> muxer(raw);
+    MuxerOutput sinkState{&file, 0, 0, {}};
+    constexpr int kBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    muxer->pb = avio_alloc_context(buffer, kBuffer, 1, &sinkState, nullptr, MuxerOutput::Write,
+                                   MuxerOutput::Seek);
+    if (buffer == nullptr || muxer->pb == nullptr) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    const AVPixelFormat format = PixelFormatFor(target, source);
+    Encoder encoder(o.output, kind.encoder, kind.fallback, format, source, o,
+                    (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+    AVDictionary* options = nullptr;
+    if (target == Target::Mkv) {
+        av_dict_set(&options, "level", "3", 0); // slices, so it encodes on every core
+        av_dict_set(&options, "slicecrc", "1", 0);
+    } else if (target == Target::Mp4) {
+        av_dict_set(&options, "crf", "18", 0);
+        AVCodecContext* c = encoder.Context();
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    }
+    encoder.Open(&options);
+    av_dict_free(&options);
+
+    AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
+    if (stream == nullptr ||
+        avcodec_parameters_from_context(stream->codecpar, encoder.Context()) < 0) {
+        throw std::bad_alloc();
+    }
+    stream->time_base = encoder.Context()->time_base;
+    stream->avg_frame_rate = encoder.Context()->framerate;
+    const auto check = [&](int e, const char* what) {
+        if (e < 0) {
+            throw Failure(o.output, sinkState.error.empty() ? what + AvError(e) : sinkState.error);
+        }
+    };
+    check(avformat_write_header(muxer.get(), nullptr), "cannot start the file: ");
+    const auto write = [&](AVPacket* packet) {
+        av_packet_rescale_ts(packet, encoder.Context()->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        check(av_interleaved_write_frame(muxer.get(), packet), "write error: ");
+    };
+    FrameReader reader(source);
+    for (std::int32_t i = 0; i < range.count; ++i) {
+        Interrupt::Check();
+        reader.Read(range.At(i));
+        encoder.Encode(reader, i, write);
+        progress.Update(i + 1);
+    }
+    encoder.Flush(write);
+    check(av_write_trailer(muxer.get()), "write error: ");
+    avio_flush(muxer->pb);
+    check(muxer->pb->error, "write error: ");
+    file.Commit();
+}
+
+} // namespace
+
+std::optional<Target> TargetOf(const std::string& path)
+{
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') {
+        return std::nullopt;
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::pair<const char*, Target> known[] = {{"qnm", Target::Qnm},
+                                                    {"png", Target::Png},
+                                                    {"mkv", Target::Mkv},
+                                                    {"mp4", Target::Mp4},
+                                                    {"gif", Target::Gif}};
+    for (const auto& [name, target] : known) {
+        if (extension == name) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+void Export(const Options& o, Target target, Progress& progress)
+{
+    // A refused output costs nothing: checked before the input is read.
+    if (target != Target::Png) {
+        Output::CheckTarget(o.output, ExistingFor(o));
+    }
+    const QnmSource source = QnmSource::Open(o.input);
+    CheckFrameMemory(o.input, source.Width(), source.Height());
+    const Range range = RangeOf(o, source);
+    if (const std::int32_t complete = source.CompleteFrames();
+        range.At(range.count - 1) >= complete) {
+        // Exported as the viewer shows it, but not silently.
+        std::fprintf(stderr,
+                     "qnm-convert: %s: warning: the file is truncated; frames from %d on are "
+                     "exported with black where pixels are missing\n",
+                     o.input.c_str(), static_cast<int>(complete));
+    }
+    progress.SetTotal(range.count);
+    if (target == Target::Png) {
+        ExportPng(o, source, range, progress);
+    } else {
+        ExportContainer(o, target, source, range, progress);
+    }
+}
+
+} // namespace Convert

@@ -1,0 +1,423 @@
+#include "convert/Import.h"
+
+#include "convert/Av.h"
+#include "convert/FrameMemory.h"
+#include "convert/Interrupt.h"
+#include "convert/QnmSink.h"
+#include "core/OutputFile.h"
+#include "core/QnmFormat.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace Convert {
+namespace {
+
+// The input, opened as a local file: the name goes to FFmpeg's file protocol exactly as given
+// (a name such as "http://x" or "concat:a|b" is a file of that name, never a URL or a recipe).
+InputPtr OpenInput(const std::string& path)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    raw->interrupt_callback = {Interrupt::AvCallback, nullptr};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int error = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    Interrupt::Check();
+    if (error == AVERROR(ENOENT) && path.find('%') != std::string::npos) {
+        throw Failure(path, "no file matches this pattern");
+    }
+    if (error == AVERROR_INVALIDDATA) {
+        throw Failure(path, "not a video or image FFmpeg can read");
+    }
+    if (error < 0) {
+        throw Failure(path, AvError(error));
+    }
+    InputPtr input(raw);
+    if (const int e = avformat_find_stream_info(raw, nullptr); e < 0) {
+        Interrupt::Check();
+        throw Failure(path, "cannot read its streams: " + AvError(e));
+    }
+    return input;
+}
+
+CodecPtr OpenDecoder(const std::string& path, AVFormatContext* input, int& streamIndex)
+{
+    const AVCodec* codec = nullptr;
+    streamIndex = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (streamIndex == AVERROR_STREAM_NOT_FOUND) {
+        throw Failure(path, "no video stream");
+    }
+    if (streamIndex < 0 || codec == nullptr) {
+        throw Failure(path, "no decoder for its video stream");
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        input->streams[i]->discard =
+            static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const AVStream* stream = input->streams[streamIndex];
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        throw std::bad_alloc();
+    }
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = 0; // one per core
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (const int e = avcodec_open2(decoder.get(), codec, nullptr); e < 0) {
+        throw Failure(path, "cannot decode its video: " + AvError(e));
+    }
+    return decoder;
+}
+
+// The stream's average frame rate, 0 when the container does not say. (r_frame_rate is only a
+// guess from the timestamps' time base, sometimes far off, so it is not used.)
+double FrameRate(const AVStream* stream)
+{
+    const AVRational r = stream->avg_frame_rate;
+    return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+}
+
+// How many frames the selection will have, from what the container says; 0 when unknown. Only
+// a guess (a container may be wrong), used to place planes and to refuse early.
+std::int64_t ExpectedFrames(const AVFormatContext* input, const AVStream* stream, const Options& o)
+{
+    const double rate = FrameRate(stream);
+    double total = static_cast<double>(stream->nb_frames);
+    if (total <= 0 && rate > 0) {
+        const double seconds =
+            stream->duration != AV_NOPTS_VALUE
+                ? static_cast<double>(stream->duration) * av_q2d(stream->time_base)
+            : input->duration > 0 ? static_cast<double>(input->duration) / AV_TIME_BASE
+                                  : 0;
+        total = std::round(seconds * rate);
+    }
+    if (total <= 0) {
+        return 0;
+    }
+    if (rate > 0) {
+        total -= std::floor(static_cast<double>(o.startUs) / 1e6 * rate);
+        if (o.durationUs) {
+            total = std::min(total, std::ceil(static_cast<double>(*o.durationUs) / 1e6 * rate));
+        }
+    }
+    total = std::ceil(std::max(total, 0.0) / o.every);
+    if (o.frames) {
+        total = std::min(total, static_cast<double>(*o.frames));
+    }
+    return static_cast<std::int64_t>(total);
+}
+
+// The frame size to write: --size, with a missing side following the source's aspect.
+void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& width,
+                std::int32_t& height)
+{
+    width = o.width;
+    height = o.height;
+    if (width == 0 && height == 0) {
+        width = srcWidth;
+        height = srcHeight;
+    } else if (width == 0) {
+        width = static_cast<std::int32_t>(
+            std::max(1L, std::lround(double(height) * srcWidth / srcHeight)));
+    } else if (height == 0) {
+        height = static_cast<std::int32_t>(
+            std::max(1L, std::lround(double(width) * srcHeight / srcWidth)));
+    }
+}
+
+// Converts decoded frames to the three planes of one output frame.
+class PlaneConverter
+{
+public:
+    PlaneConverter(std::int32_t width, std::int32_t height)
+        : width_(width), height_(height),
+          planes_(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+
+    const std::uint8_t* Plane(int c) const { return planes_.data() + c * PlaneSize(); }
+
+    void Convert(const AVFrame* frame)
+    {
+        if (!scaler_ || frame->width != srcWidth_ || frame->height != srcHeight_ ||
+            frame->format != srcFormat_) {
+            MakeScaler(frame);
+        }
+        // gbrp's planes are green, blue, red.
+        std::uint8_t* dst[4] = {planes_.data() + PlaneSize(), planes_.data() + 2 * PlaneSize(),
+                                planes_.data(), nullptr};
+        const int strides[4] = {width_, width_, width_, 0};
+        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, strides);
+    }
+
+private:
+    std::size_t PlaneSize() const
+    {
+        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    }
+
+    void MakeScaler(const AVFrame* frame)
+    {
+        srcWidth_ = frame->width;
+        srcHeight_ = frame->height;
+        srcFormat_ = frame->format;
+        // Reducing averages areas, as the viewer's own scaler does; enlarging (and converting at
+        // the same size, where only chroma is resampled) is bicubic, as in FFmpeg's command line.
+        const bool reducing = width_ < srcWidth_ && height_ <= srcHeight_;
+        const int flags = (reducing ? SWS_AREA : SWS_BICUBIC) | kExactFlags;
+        scaler_.reset(sws_getContext(srcWidth_, srcHeight_, static_cast<AVPixelFormat>(srcFormat_),
+                                     width_, height_, AV_PIX_FMT_GBRP, flags, nullptr, nullptr,
+                                     nullptr));
+        if (!scaler_) {
+            throw std::runtime_error(std::string("cannot convert frames in ") +
+                                     av_get_pix_fmt_name(static_cast<AVPixelFormat>(srcFormat_)));
+        }
+        UseColourDetails(frame);
+    }
+
+    // The frame's own YUV matrix and range, where it says (BT.601 otherwise, as FFmpeg assumes);
+    // RGB is always full range.
+    void UseColourDetails(const AVFrame* frame)
+    {
+        const AVPixFmtDescriptor* desc =
+            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+        if (desc == nullptr || (desc->flags & AV_PIX_FMT_FLAG_RGB) || desc->nb_components < 3) {
+            return;
+        }
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange,
+                                     &brightness, &contrast, &saturation) < 0) {
+            return;
+        }
+        const int matrix =
+            frame->colorspace != AVCOL_SPC_UNSPECIFIED ? frame->colorspace : SWS_CS_DEFAULT;
+        if (frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
+            srcRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        }
+        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix), srcRange, table, 1,
+                                 brightness, contrast, saturation);
+    }
+
+    std::int32_t width_, height_;
+    std::vector<std::uint8_t> planes_;
+    ScalerPtr scaler_;
+    int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1;
+};
+
+// Picks the frames the options keep, from their presentation times.
+class Selection
+{
+public:
+    Selection(const Options& o, const AVStream* stream) : o_(o), stream_(stream)
+    {
+        start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        rate_ = FrameRate(stream);
+    }
+
+    enum class Verdict { Skip, Keep, Stop };
+
+    Verdict Judge(const AVFrame* frame)
+    {
+        const std::int64_t at = TimeUs(frame);
+        ++decoded_;
+        if (at < o_.startUs) {
+            return Verdict::Skip;
+        }
+        if (o_.durationUs && at >= o_.startUs + *o_.durationUs) {
+            return Verdict::Stop;
+        }
+        if (o_.frames && kept_ >= *o_.frames) {
+            return Verdict::Stop;
+        }
+        if (selected_++ % o_.every != 0) {
+            return Verdict::Skip;
+        }
+        ++kept_;
+        return Verdict::Keep;
+    }
+
+private:
+    // The frame's time from the start of the stream; counted from the frame rate when the frame
+    // has no timestamp (a lone image has none).
+    std::int64_t TimeUs(const AVFrame* frame) const
+    {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+            return av_rescale_q(frame->best_effort_timestamp - start_, stream_->time_base,
+                                AV_TIME_BASE_Q);
+        }
+        return rate_ > 0 ? static_cast<std::int64_t>(static_cast<double>(decoded_) * 1e6 / rate_)
+                         : 0;
+    }
+
+    const Options& o_;
+    const AVStream* stream_;
+    std::int64_t start_ = 0;
+    double rate_ = 0;
+    std::int64_t decoded_ = 0, selected_ = 0, kept_ = 0;
+};
+
+std::string TooManyFrames(std::int64_t frames, bool estimate)
+{
+    return std::string(estimate ? "has about " : "has more than ") +
+           std::to_string(estimate ? frames : QnmFormat::kMaxFrameCount) +
+           " frames, more than the " + std::to_string(QnmFormat::kMaxFrameCount) +
+           " a QNM file can hold: cut it with --duration, --frames or --every";
+}
+
+class Importer
+{
+public:
+    Importer(const Options& o, Progress& progress) : o_(o), progress_(progress) {}
+
+    void Run()
+    {
+        // The output is checked before any work, so a refused output costs nothing.
+        Output::CheckTarget(o_.output,
+                            o_.force ? Output::Existing::Replace : Output::Existing::Refuse);
+        input_ = OpenInput(o_.input);
+        decoder_ = OpenDecoder(o_.input, input_.get(), streamIndex_);
+        stream_ = input_->streams[streamIndex_];
+        selection_.emplace(o_, stream_);
+        expected_ = ExpectedFrames(input_.get(), stream_, o_);
+        if (expected_ > QnmFormat::kMaxFrameCount) {
+            throw Failure(o_.input, TooManyFrames(expected_, true));
+        }
+        progress_.SetTotal(expected_);
+        SeekToStart();
+        Decode();
+        if (!sink_ || sink_->Count() == 0) {
+            throw Failure(o_.input, o_.startUs > 0 ? "no frames after --start" : "no frames");
+        }
+        sink_->Finish(width_, height_);
+        output_.Commit();
+    }
+
+private:
+    void SeekToStart()
+    {
+        if (o_.startUs <= 0) {
+            return;
+        }
+        // To the key frame before the start; the frames up to it are decoded and skipped. A
+        // container that cannot seek is read from its beginning instead.
+        const std::int64_t at = av_rescale_q(o_.startUs, AV_TIME_BASE_Q, stream_->time_base) +
+                                (stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0);
+        av_seek_frame(input_.get(), streamIndex_, at, AVSEEK_FLAG_BACKWARD);
+    }
+
+    void Decode()
+    {
+        PacketPtr packet = NewPacket();
+        FramePtr frame = NewFrame();
+        bool stop = false;
+        while (!stop) {
+            Interrupt::Check();
+            const int got = av_read_frame(input_.get(), packet.get());
+            if (got == AVERROR_EOF) {
+                break;
+            }
+            if (got < 0) {
+                Interrupt::Check();
+                throw Failure(o_.input, "read error: " + AvError(got));
+            }
+            if (packet->stream_index == streamIndex_) {
+                Send(packet.get());
+                stop = Receive(frame.get());
+            }
+            av_packet_unref(packet.get());
+        }
+        if (!stop) {
+            Send(nullptr); // drain the frames the decoder still holds
+            Receive(frame.get());
+        }
+    }
+
+    void Send(const AVPacket* packet)
+    {
+        const int e = avcodec_send_packet(decoder_.get(), packet);
+        if (e < 0 && e != AVERROR_EOF) {
+            throw Failure(o_.input, "decode error: " + AvError(e));
+        }
+    }
+
+    // Takes every frame the decoder has ready. Returns true when the selection is complete.
+    bool Receive(AVFrame* frame)
+    {
+        for (;;) {
+            const int e = avcodec_receive_frame(decoder_.get(), frame);
+            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) {
+                return false;
+            }
+            if (e < 0) {
+                throw Failure(o_.input, "decode error: " + AvError(e));
+            }
+            const Selection::Verdict verdict = selection_->Judge(frame);
+            if (verdict == Selection::Verdict::Keep) {
+                Keep(frame);
+            }
+            av_frame_unref(frame);
+            if (verdict == Selection::Verdict::Stop) {
+                return true;
+            }
+        }
+    }
+
+    void Keep(const AVFrame* frame)
+    {
+        if (!sink_) {
+            Start(frame);
+        }
+        if (sink_->Count() == QnmFormat::kMaxFrameCount) {
+            throw Failure(o_.input, TooManyFrames(0, false));
+        }
+        converter_->Convert(frame);
+        sink_->Add(converter_->Plane(0), converter_->Plane(1), converter_->Plane(2));
+        progress_.Update(sink_->Count());
+    }
+
+    // The first kept frame fixes the output's frame size.
+    void Start(const AVFrame* frame)
+    {
+        TargetSize(o_, frame->width, frame->height, width_, height_);
+        CheckFrameMemory(o_.input, width_, height_);
+        output_ = Output::OutputFile::Create(o_.output, o_.force ? Output::Existing::Replace
+                                                                 : Output::Existing::Refuse);
+        converter_.emplace(width_, height_);
+        sink_.emplace(output_, std::int64_t{width_} * height_,
+                      static_cast<std::int32_t>(expected_));
+    }
+
+    const Options& o_;
+    Progress& progress_;
+    InputPtr input_;
+    CodecPtr decoder_;
+    int streamIndex_ = -1;
+    const AVStream* stream_ = nullptr;
+    std::int64_t expected_ = 0;
+    std::optional<Selection> selection_;
+    std::int32_t width_ = 0, height_ = 0;
+    Output::OutputFile output_;
+    std::optional<PlaneConverter> converter_;
+    std::optional<QnmSink> sink_;
+};
+
+} // namespace
+
+void Import(const Options& options, Progress& progress)
+{
+    Importer(options, progress).Run();
+}
+
+} // namespace Convert

@@ -1,0 +1,195 @@
+#include "convert/Options.h"
+
+extern "C" {
+#include <libavutil/parseutils.h>
+}
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace Convert {
+namespace {
+
+constexpr std::int32_t kMaxSide = 65536;
+
+std::optional<std::int64_t> Integer(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::int32_t Count(std::string_view option, std::string_view text, std::int64_t max)
+{
+    const auto value = Integer(text);
+    if (!value || *value < 1 || *value > max) {
+        throw UsageError(std::string(option) + " wants a whole number from 1 to " +
+                         std::to_string(max) + ", not '" + std::string(text) + "'");
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+std::int32_t Side(std::string_view text)
+{
+    return text.empty() ? 0 : Count("--size", text, kMaxSide);
+}
+
+void ParseSize(std::string_view text, Options& options)
+{
+    const auto x = text.find('x');
+    options.width = Side(text.substr(0, x));
+    options.height = x == std::string_view::npos ? 0 : Side(text.substr(x + 1));
+    if (options.width == 0 && options.height == 0) {
+        throw UsageError("--size wants WIDTHxHEIGHT, WIDTH or xHEIGHT, not '" + std::string(text) +
+                         "'");
+    }
+}
+
+std::int64_t Time(std::string_view option, const std::string& text, bool positive)
+{
+    std::int64_t us = 0;
+    if (av_parse_time(&us, text.c_str(), 1) < 0 || us < 0 || (positive && us == 0)) {
+        throw UsageError(std::string(option) + " wants a time such as 12.5 or 1:02:03.5, not '" +
+                         text + "'");
+    }
+    return us;
+}
+
+Rate ParseRate(const std::string& text)
+{
+    AVRational rate{0, 1};
+    if (av_parse_video_rate(&rate, text.c_str()) < 0 || rate.num <= 0 || rate.den <= 0) {
+        throw UsageError("--fps wants a rate such as 24, 29.97 or 30000/1001, not '" + text + "'");
+    }
+    return {rate.num, rate.den};
+}
+
+// Applies one option that takes a value.
+void Apply(std::string_view name, const std::string& value, Options& o)
+{
+    if (name == "--size") {
+        ParseSize(value, o);
+    } else if (name == "--start") {
+        o.startUs = Time(name, value, false);
+    } else if (name == "--duration") {
+        o.durationUs = Time(name, value, true);
+    } else if (name == "--frames") {
+        o.frames = Count(name, value, std::int64_t{1} << 30);
+    } else if (name == "--every") {
+        o.every = Count(name, value, std::int64_t{1} << 30);
+    } else if (name == "--fps") {
+        o.fps = ParseRate(value);
+    } else {
+        throw UsageError("unknown option " + std::string(name));
+    }
+}
+
+bool TakesValue(std::string_view name)
+{
+    for (const char* option : {"--size", "--start", "--duration", "--frames", "--every", "--fps"}) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Options ParseOptions(int argc, const char* const* argv)
+{
+    Options o;
+    std::vector<std::string> files;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.mode = Options::Mode::Help;
+            return o;
+        } else if (arg == "--version" || arg == "-v") {
+            o.mode = Options::Mode::Version;
+            return o;
+        } else if (arg == "--info") {
+            o.mode = Options::Mode::Info;
+        } else if (arg == "--force" || arg == "-y") {
+            o.force = true;
+        } else if (const auto eq = arg.find('='); eq != std::string::npos) {
+            Apply(std::string_view(arg).substr(0, eq), arg.substr(eq + 1), o);
+        } else if (TakesValue(arg)) {
+            if (++i == argc) {
+                throw UsageError(arg + " needs a value");
+            }
+            Apply(arg, argv[i], o);
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (o.durationUs && o.frames) {
+        throw UsageError("--frames and --duration both set the length: give one");
+    }
+    const std::size_t wanted = o.mode == Options::Mode::Info ? 1 : 2;
+    if (files.size() != wanted) {
+        throw UsageError(o.mode == Options::Mode::Info ? "--info takes one file"
+                                                       : "give an INPUT and an OUTPUT");
+    }
+    o.input = files[0];
+    o.output = wanted == 2 ? files[1] : std::string();
+    return o;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: qnm-convert [OPTIONS] INPUT OUTPUT.qnm   make a QNM animation
+       qnm-convert [OPTIONS] INPUT.qnm OUTPUT   export a QNM animation
+       qnm-convert --info FILE.qnm              describe a QNM animation
+
+Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm, mov,
+avi...), an image sequence pattern such as frame%04d.png, a single image or an animated
+GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
+
+Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04d.png
+(the first frame written is numbered 1; one frame may go to a plain name); .mkv is
+lossless FFV1 (a QNM file made from it again is identical, byte for byte); .mp4 is
+H.264 (lossy, CRF 18, 4:2:0, or 4:4:4 for an odd width or height); .gif is an animated
+GIF (at most 256 colours per frame, exact when a frame has no more). Frames missing
+from a truncated QNM file are exported black, with a warning.
+
+Options:
+  --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one
+                       side given, the other keeps the aspect ratio (swscale's area
+                       filter for reducing, bicubic for enlarging)
+  --start TIME         skip the input's first TIME (12.5, 1:30 or 1:02:03.5)
+  --duration TIME      keep TIME of the input from the start
+  --frames N           keep at most N frames
+  --every K            keep every K-th frame (the 1st, the K+1-th, ...) of those the
+                       times select; --frames then counts the frames kept
+  --fps RATE           frame rate of a QNM file, which holds none: the rate an exported
+                       video plays at, and how TIME counts frames of a QNM input
+                       (default 24; 29.97 or 30000/1001 work)
+  -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
+  --info               print frame size, frame count, expected and actual length, and
+                       whether FILE is complete, truncated or has trailing bytes
+  -h, --help           print this help
+  -v, --version        print the version
+
+A QNM file holds at most 32768 frames (what the viewer can address): a longer input
+is refused unless --duration, --frames or --every cut it down.
+
+OUTPUT appears only when complete: the work goes to a temporary file in its folder,
+renamed into place at the end. An error or Ctrl+C removes it and exits non-zero.
+OUTPUT must be a regular file or absent; a FIFO, device, socket or folder is refused.
+A progress line is shown on stderr when it is a terminal.
+
+Exit status: 0 done, 1 the conversion failed, 2 a usage error, 130 interrupted.
+)";
+}
+
+} // namespace Convert

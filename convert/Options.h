@@ -1,0 +1,52 @@
+// The converter's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace Convert {
+
+// A command line that does not make sense; what() says why, for "qnm-convert: <why>".
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Rate
+{
+    int num = 24;
+    int den = 1;
+};
+
+struct Options
+{
+    enum class Mode { Convert, Info, Help, Version };
+    Mode mode = Mode::Convert;
+    std::string input;
+    std::string output;
+    // The frame size wanted; 0 for a side that follows the source (keeping the aspect when the
+    // other side is given).
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int64_t startUs = 0;
+    std::optional<std::int64_t> durationUs;
+    std::optional<std::int32_t> frames;
+    std::int32_t every = 1;
+    Rate fps;
+    bool force = false;
+
+    // Whether the options cut the input down (then a long input is no reason to refuse).
+    bool Cut() const { return durationUs || frames || every > 1; }
+};
+
+// Reads argv. Arguments are file names exactly as given (bytes, not re-encoded). Throws
+// UsageError.
+Options ParseOptions(int argc, const char* const* argv);
+
+// The text --help prints.
+std::string HelpText();
+
+} // namespace Convert

@@ -1,0 +1,103 @@
+#include "convert/QnmSource.h"
+
+#include "convert/Failure.h"
+#include "core/QnmReader.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+namespace Convert {
+namespace {
+
+constexpr std::int64_t kMaxLength = std::numeric_limits<std::int64_t>::max();
+
+// a x b + c, or INT64_MAX when it overflows.
+std::int64_t MulAdd(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    std::int64_t product = 0, sum = 0;
+    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) {
+        return kMaxLength;
+    }
+    return sum;
+}
+
+} // namespace
+
+QnmSource QnmSource::Open(const std::string& path)
+{
+    QnmSource source;
+    source.path_ = path;
+    try {
+        source.file_ = Module1::AnimationFile::Open(path);
+        if (auto problem = QnmFormat::ReadHeader(source.file_, path, source.header_)) {
+            throw Failure(path, *problem);
+        }
+    } catch (const Module1::FileError& e) {
+        throw Failure(path, std::string(e.what()).substr(path.size() + 2));
+    }
+    source.planeSize_ = *QnmFormat::PlaneSize(source.header_.MaxX, source.header_.MaxY);
+    return source;
+}
+
+std::int64_t QnmSource::ExpectedLength() const
+{
+    return MulAdd(3 * std::int64_t{FrameCount()}, planeSize_, QnmFormat::kHeaderSize);
+}
+
+std::int32_t QnmSource::CompleteFrames() const
+{
+    // A frame is complete when its blue plane, the last of its three, is all in the file.
+    const std::int64_t blueStart =
+        MulAdd(2 * std::int64_t{FrameCount()}, planeSize_, QnmFormat::kHeaderSize);
+    const std::int64_t length = ActualLength();
+    if (blueStart == kMaxLength || length < blueStart) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>((length - blueStart) / planeSize_, FrameCount()));
+}
+
+void QnmSource::ReadFrame(std::int32_t k, std::uint8_t* planes) const
+{
+    const auto size = static_cast<std::size_t>(planeSize_);
+    for (int c = 0; c < 3; ++c) {
+        const auto offset = QnmFormat::PlaneOffset(header_.MaxX, header_.MaxY, FrameCount(),
+                                                   static_cast<QnmFormat::Channel>(c), k);
+        if (!offset || file_.ReadAt(*offset, std::span(planes + c * size, size)) < 0) {
+            throw Failure(path_, "frame " + std::to_string(k) + " could not be read");
+        }
+    }
+}
+
+std::string InfoText(const std::string& path, const QnmSource& source)
+{
+    const std::int64_t expected = source.ExpectedLength();
+    const std::int64_t actual = source.ActualLength();
+    std::string text = path + ": QNM animation\n";
+    text += "frame size: " + std::to_string(source.Width()) + " x " +
+            std::to_string(source.Height()) + " pixels (" + std::to_string(source.PlaneSize()) +
+            " bytes per plane)\n";
+    text += "frames: " + std::to_string(source.FrameCount()) + "\n";
+    text += "expected length: " +
+            (expected == kMaxLength ? std::string("more than 2^63") : std::to_string(expected)) +
+            " bytes\n";
+    text += "actual length: " + std::to_string(actual) + " bytes\n";
+    if (actual == expected) {
+        text += "complete\n";
+    } else if (actual > expected) {
+        text += "trailing bytes: " + std::to_string(actual - expected) +
+                " after the last frame (ignored)\n";
+    } else {
+        const std::int32_t complete = source.CompleteFrames();
+        text += "truncated: " + std::to_string(expected - actual) +
+                " bytes missing; pixels are missing from frame " + std::to_string(complete) +
+                " on (" +
+                (complete == 0 ? std::string("no frame is complete")
+                               : "frames 0 to " + std::to_string(complete - 1) + " are complete") +
+                ")\n";
+    }
+    return text;
+}
+
+} // namespace Convert

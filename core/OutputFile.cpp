@@ -1,0 +1,229 @@
+#include "core/OutputFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace Output {
+namespace {
+
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
+
+// What a non-regular file is, for the refusal.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a regular file";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a rename must go so that a symbolic link keeps pointing at the written file. Throws for
+// a link to nothing: following it would create a file elsewhere under another name.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        throw Error(path, "a symbolic link to a missing file");
+    }
+    return resolved;
+}
+
+// The permissions a new file gets from open(): 0666 less the umask.
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Checks the file at `target` (after links). Returns its permissions when it exists, 0 when not.
+mode_t CheckExisting(const std::string& path, const std::string& target, Existing existing)
+{
+    struct stat info
+    {
+    };
+    if (::stat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        throw Error(path, Reason(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Error(path, std::string(KindOf(info.st_mode)) + ", not a regular file: left alone");
+    }
+    if (existing == Existing::Refuse) {
+        throw Exists(path);
+    }
+    return info.st_mode & 07777;
+}
+
+// Renames without replacing anything, atomically where the file system allows.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Error::Error(const std::string& path, const std::string& reason)
+    : std::runtime_error(path + ": " + reason)
+{
+}
+
+Exists::Exists(const std::string& path) : Error(path, "exists already") {}
+
+void CheckTarget(const std::string& path, Existing existing)
+{
+    CheckExisting(path, ResolveTarget(path), existing);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})), fd_(std::exchange(other.fd_, -1)),
+      existing_(other.existing_)
+{
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, {});
+        fd_ = std::exchange(other.fd_, -1);
+        existing_ = other.existing_;
+    }
+    return *this;
+}
+
+OutputFile OutputFile::Create(const std::string& path, Existing existing)
+{
+    if (path.empty()) {
+        throw Error(path, "an empty name");
+    }
+    OutputFile file;
+    file.path_ = path;
+    file.target_ = ResolveTarget(path);
+    file.existing_ = existing;
+    const mode_t existingMode = CheckExisting(path, file.target_, existing);
+    // A short fixed name, so a target name near the length limit still gets a temporary file.
+    std::string temp = FolderOf(file.target_) + "/.qnm-partial-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw Error(path, "cannot create a file in its folder: " + Reason(errno));
+    }
+    file.temp_ = std::move(temp);
+    file.fd_ = fd;
+    if (::fchmod(fd, existingMode != 0 ? existingMode : NewFileMode()) != 0) {
+        throw Error(path, Reason(errno));
+    }
+    return file;
+}
+
+std::string OutputFile::Folder() const
+{
+    return FolderOf(target_);
+}
+
+void OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            throw Error(path_, Reason(put < 0 ? errno : ENOSPC));
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void OutputFile::Close()
+{
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+        throw Error(path_, Reason(errno));
+    }
+}
+
+void OutputFile::Commit()
+{
+    try {
+        Close();
+        // The target may have changed since Create: check again just before replacing it.
+        CheckExisting(path_, target_, existing_);
+        const bool renamed = existing_ == Existing::Refuse
+                                 ? RenameNoReplace(temp_, target_)
+                                 : ::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (!renamed && errno == EEXIST) {
+            throw Exists(path_);
+        }
+        if (!renamed) {
+            throw Error(path_, Reason(errno));
+        }
+        temp_.clear();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void OutputFile::Discard() noexcept
+{
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+} // namespace Output

@@ -1,0 +1,76 @@
+// Writing an output file so that it appears only complete. The data goes to a temporary file in
+// the target's folder, which is renamed over the target when everything is written; a failure or
+// an interruption removes the temporary file and leaves the target as it was.
+//
+// Only a regular file (or no file) is ever replaced: a FIFO, a device, a socket or a directory
+// given as the output is refused untouched, so `/dev/full` or a named pipe never becomes an
+// image. Names are bytes: the path is used exactly as given, never re-encoded.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace Output {
+
+// The output cannot be written. what() is "<path>: <reason>".
+class Error : public std::runtime_error
+{
+public:
+    Error(const std::string& path, const std::string& reason);
+};
+
+// The output exists and was not to be replaced.
+class Exists : public Error
+{
+public:
+    explicit Exists(const std::string& path);
+};
+
+enum class Existing { Replace, Refuse };
+
+// Throws Error unless `path` names no file or a regular file (symbolic links followed); with
+// Existing::Refuse, throws Exists when it names any file.
+void CheckTarget(const std::string& path, Existing existing);
+
+class OutputFile
+{
+public:
+    // Checks the target as CheckTarget does and creates the temporary file next to it. Throws.
+    static OutputFile Create(const std::string& path, Existing existing);
+
+    OutputFile() = default;
+    ~OutputFile() { Discard(); }
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The target's path as given.
+    const std::string& Path() const { return path_; }
+    // The folder the temporary file is in (the target's), for more scratch files on the same disk.
+    std::string Folder() const;
+    // The open temporary file, for libraries that write through a descriptor; -1 once closed.
+    int Descriptor() const { return fd_; }
+
+    // Writes all of `bytes` at `offset` of the temporary file. Throws Error.
+    void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const;
+    // Closes the temporary file but keeps it for Commit (many outputs need not hold many
+    // descriptors). Throws Error when the close reports a failed write.
+    void Close();
+    // Closes the file if open, checks the target again and renames the temporary file over it.
+    // Throws Error (the temporary file is then removed).
+    void Commit();
+    // Removes the temporary file unless committed. Never throws.
+    void Discard() noexcept;
+
+private:
+    std::string path_;   // what the caller named
+    std::string target_; // where the rename goes: path_, or the file a symbolic link names
+    std::string temp_;   // empty once committed or discarded
+    int fd_ = -1;
+    Existing existing_ = Existing::Refuse;
+};
+
+} // namespace Output

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# qnm-convert against FFmpeg's own command line doing the same work:
+#   scripts/bench-convert.sh [build-dir]      (default build-bench)
+# 1. Import speed: a 1080p H.264 clip (testsrc2, QNM_BENCH_FRAMES frames, default 240) to a QNM
+#    file, against `ffmpeg -i clip.mp4 -pix_fmt gbrp -f rawvideo out.raw` (the same decoding and
+#    conversion, written raw), alternately, QNM_BENCH_REPS times each (default 5). Prints the
+#    median wall time and CPU time of each and their ratio (goal: at most 1.3).
+# 2. Peak memory (maximum resident set size) of importing a short and a long 1080p clip
+#    (QNM_BENCH_RSS_FRAMES, default "60 600"; "60 3000" needs about 19 GB of free disk).
+# Work files go to a folder bench-convert in QNM_BENCH_DIR (default: the build directory), removed
+# at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+frames=${QNM_BENCH_FRAMES:-240}
+reps=${QNM_BENCH_REPS:-5}
+rss_frames=${QNM_BENCH_RSS_FRAMES:-60 600}
+
+scripts/install-deps.sh # FFmpeg's libraries and the ffmpeg program
+[ -x /usr/bin/time ] || {
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
+}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target qnm-convert >&2
+convert=$build/convert/qnm-convert
+
+work=${QNM_BENCH_DIR:-$build}/bench-convert
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+clip() { # FRAMES -> path of a 1080p H.264 clip of that many frames
+  local path=$work/clip$1.mp4
+  [ -f "$path" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi \
+    -i testsrc2=size=1920x1080:rate=30 -frames:v "$1" -c:v libx264 -preset veryfast \
+    -pix_fmt yuv420p "$path"
+  echo "$path"
+}
+
+# measure NAME COMMAND...: appends "wall cpu" seconds of one run to $work/NAME.times
+measure() {
+  local name=$1
+  shift
+  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null
+  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time.txt" >>"$work/$name.times"
+}
+median() { sort -n -k"$2" "$work/$1.times" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "Import speed: 1080p H.264, $frames frames, $reps runs each..." >&2
+input=$(clip "$frames")
+rm -f "$work"/*.times
+for ((i = 0; i < reps; i++)); do
+  measure ffmpeg ffmpeg -hide_banner -loglevel error -y -i "$input" -pix_fmt gbrp -f rawvideo "$work/out.raw"
+  rm -f "$work/out.raw"
+  measure convert "$convert" -y "$input" "$work/out.qnm"
+  rm -f "$work/out.qnm"
+done
+echo
+echo "| 1080p H.264 import, $frames frames | wall s | CPU s |"
+echo "|---|---|---|"
+echo "| ffmpeg -pix_fmt gbrp -f rawvideo | $(median ffmpeg 1) | $(median ffmpeg 2) |"
+echo "| qnm-convert | $(median convert 1) | $(median convert 2) |"
+awk -v a="$(median convert 1)" -v b="$(median ffmpeg 1)" -v c="$(median convert 2)" \
+  -v d="$(median ffmpeg 2)" 'BEGIN { printf "| ratio qnm-convert / ffmpeg | %.2f | %.2f |\n", a / b, c / d }'
+
+echo
+echo "| 1080p H.264 import | peak RSS MB | wall s |"
+echo "|---|---|---|"
+for n in $rss_frames; do
+  input=$(clip "$n")
+  /usr/bin/time -f "%M %e" -o "$work/rss.txt" "$convert" -y "$input" "$work/out.qnm" >/dev/null
+  rm -f "$work/out.qnm" "$input"
+  awk -v n="$n" '{ printf "| %d frames | %.1f | %s |\n", n, $1 / 1024, $2 }' "$work/rss.txt"
+done

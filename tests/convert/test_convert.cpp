@@ -1,0 +1,502 @@
+// qnm-convert as a user runs it. Fixtures are made here with FFmpeg's own generators and the
+// project's QNM writer; decoded frames are compared with what `ffmpeg -pix_fmt gbrp -f rawvideo`
+// gives for the same input, byte for byte.
+#include "tests/support/Fixtures.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Result
+{
+    int status = -1; // exit status, or -1 when killed
+    std::string errors;
+    std::string output;
+};
+
+// Runs `program` with `arguments` (no shell) and collects its stdout and stderr. `whileRunning`
+// gets the child's pid once it has started.
+Result RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::function<void(pid_t)>& whileRunning = {})
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    int err[2], out[2];
+    if (::pipe(err) != 0 || ::pipe(out) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(err[0]);
+        ::close(out[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(err[1]);
+    ::close(out[1]);
+    if (whileRunning) {
+        whileRunning(pid);
+    }
+    Result result;
+    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.errors, &result.output};
+    for (int open = 2; open > 0;) {
+        ::poll(fds, 2, -1);
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0) {
+                char buffer[4096];
+                const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    texts[i]->append(buffer, static_cast<std::size_t>(got));
+                } else {
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+Result Convert(const std::vector<std::string>& arguments,
+               const std::function<void(pid_t)>& whileRunning = {})
+{
+    return RunProgram(QNM_CONVERT, arguments, whileRunning);
+}
+
+// FFmpeg's command line, for fixtures and reference frames.
+void Ffmpeg(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"-hide_banner", "-loglevel", "error", "-y"});
+    const Result r = RunProgram("ffmpeg", arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A QNM file's frames in `ffmpeg -pix_fmt gbrp -f rawvideo` order: per frame green, blue, red.
+struct Qnm
+{
+    int width = 0, height = 0, frames = 0;
+    Bytes gbrp;
+};
+
+Qnm ReadQnm(const std::string& path)
+{
+    const Bytes q = ReadAll(path);
+    Qnm result;
+    if (q.size() < 20) {
+        return result;
+    }
+    const auto word = [&](int at) {
+        return static_cast<int>(q[at] | q[at + 1] << 8 | q[at + 2] << 16 | q[at + 3] << 24);
+    };
+    result.width = word(8) + 1;
+    result.height = word(12) + 1;
+    result.frames = word(16);
+    const std::size_t plane = static_cast<std::size_t>(result.width) * result.height;
+    const std::size_t n = static_cast<std::size_t>(result.frames);
+    if (q.size() != 20 + 3 * n * plane) {
+        ADD_FAILURE() << path << " has " << q.size() << " bytes for " << n << " frames";
+        return result;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t c : {1u, 2u, 0u}) {
+            const auto at = q.begin() + static_cast<std::ptrdiff_t>(20 + (c * n + k) * plane);
+            result.gbrp.insert(result.gbrp.end(), at, at + static_cast<std::ptrdiff_t>(plane));
+        }
+    }
+    return result;
+}
+
+// Frame k of a gbrp raw stream.
+Bytes RawFrame(const Bytes& raw, std::size_t frameBytes, std::size_t k)
+{
+    const auto at = raw.begin() + static_cast<std::ptrdiff_t>(k * frameBytes);
+    return {at, at + static_cast<std::ptrdiff_t>(frameBytes)};
+}
+
+class QnmConvert : public ::testing::Test
+{
+protected:
+    std::string P(const std::string& name) const { return dir_.Path(name); }
+
+    // A 10 fps test clip of `frames` frames, 64 x 48, H.264 4:2:0.
+    std::string Clip(int frames = 20)
+    {
+        const std::string path = P("clip" + std::to_string(frames) + ".mp4");
+        if (!fs::exists(path)) {
+            Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v",
+                    std::to_string(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+        }
+        return path;
+    }
+
+    Bytes Reference(const std::string& input, const std::vector<std::string>& filter = {})
+    {
+        std::vector<std::string> arguments{"-i", input};
+        arguments.insert(arguments.end(), filter.begin(), filter.end());
+        arguments.insert(arguments.end(), {"-pix_fmt", "gbrp", "-f", "rawvideo", P("ref.raw")});
+        Ffmpeg(arguments);
+        return ReadAll(P("ref.raw"));
+    }
+
+    // A QNM file whose pixels all differ, with few colours per frame (GIF keeps them exactly).
+    std::string Animation(const std::string& name, int width, int height, int frames)
+    {
+        return dir_.Write(name, QnmWriter::Encode(width, height, frames, [](int k, int x, int y) {
+                              return QnmWriter::Rgb{
+                                  static_cast<std::uint8_t>(17 * x + 50 * k),
+                                  static_cast<std::uint8_t>(29 * y + 3 * k),
+                                  static_cast<std::uint8_t>(255 - 11 * x - 7 * y)};
+                          }));
+    }
+
+    Fixtures::ScratchDir dir_;
+};
+
+TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
+{
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v", "png",
+            P("seq%02d.png")});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", P("anim.gif")});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=34x18", "-vf", "format=rgb24,crop=33:17:0:0",
+            "-frames:v", "1", P("single.png")});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v",
+            "libvpx-vp9", "-pix_fmt", "yuv444p", P("clip.webm")});
+    // The reduced case uses swscale's area filter with the converter's exact flags.
+    const std::vector<std::string> area{
+        "-vf", "scale=32:24:flags=area+accurate_rnd+bitexact+full_chroma_int+full_chroma_inp"};
+    struct Case
+    {
+        std::string what, input;
+        std::vector<std::string> options, reference;
+        int frames, width, height;
+    };
+    const Case cases[] = {
+        {"H.264 4:2:0 mp4", Clip(), {}, {}, 20, 64, 48},
+        {"PNG pattern", P("seq%02d.png"), {}, {}, 4, 40, 30},
+        {"animated GIF", P("anim.gif"), {}, {}, 4, 40, 30},
+        {"single image, odd size", P("single.png"), {}, {}, 1, 33, 17},
+        {"VP9 4:4:4 webm", P("clip.webm"), {}, {}, 4, 40, 30},
+        {"--size 32x (reduced)", Clip(), {"--size", "32x"}, area, 20, 32, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(P("out.qnm"));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {c.input, P("out.qnm")});
+        const Result r = Convert(arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.errors, ""); // no progress line when stderr is not a terminal
+        const Qnm q = ReadQnm(P("out.qnm"));
+        EXPECT_EQ(q.frames, c.frames);
+        EXPECT_EQ(q.width, c.width);
+        EXPECT_EQ(q.height, c.height);
+        EXPECT_TRUE(q.gbrp == Reference(c.input, c.reference));
+    }
+}
+
+TEST_F(QnmConvert, ImportKeepsTheFramesTheOptionsSelect)
+{
+    const std::string clip = Clip();
+    const Bytes all = Reference(clip);
+    const std::size_t frameBytes = 3 * 64 * 48;
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::vector<std::size_t> frames; // indices into the clip
+    };
+    const Case cases[] = {
+        {{"--start", "1"}, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {{"--frames", "3"}, {0, 1, 2}},
+        {{"--every", "7"}, {0, 7, 14}},
+        {{"--duration", "0.5"}, {0, 1, 2, 3, 4}},
+        {{"--start=0.5", "--frames=4", "--every=2"}, {5, 7, 9, 11}},
+        {{"--start", "0:01.8", "--duration", "10"}, {18, 19}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        fs::remove(P("cut.qnm"));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {clip, P("cut.qnm")});
+        const Result r = Convert(arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const Qnm q = ReadQnm(P("cut.qnm"));
+        ASSERT_EQ(static_cast<std::size_t>(q.frames), c.frames.size());
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_TRUE(RawFrame(q.gbrp, frameBytes, i) == RawFrame(all, frameBytes, c.frames[i]))
+                << "frame " << i << " is not clip frame " << c.frames[i];
+        }
+    }
+}
+
+TEST_F(QnmConvert, LosslessExportsComeBackBitForBit)
+{
+    // Odd sizes, so no format gets away with halving anything.
+    const std::string original = Animation("a.qnm", 7, 5, 6);
+    for (const std::string exported : {"a.mkv", "a%03d.png", "a.gif"}) {
+        SCOPED_TRACE(exported);
+        const Result out = Convert({original, P(exported)});
+        ASSERT_EQ(out.status, 0) << out.errors;
+        const Result back = Convert({P(exported), P("back.qnm")});
+        ASSERT_EQ(back.status, 0) << back.errors;
+        EXPECT_TRUE(ReadAll(P("back.qnm")) == ReadAll(original));
+        fs::remove(P("back.qnm"));
+    }
+    EXPECT_TRUE(fs::exists(P("a001.png")) && fs::exists(P("a006.png")));
+    EXPECT_FALSE(fs::exists(P("a007.png")));
+}
+
+TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
+{
+    const std::string original = Animation("b.qnm", 16, 12, 8);
+    const Result r = Convert({"--fps", "30000/1001", original, P("b.mp4")});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const Result probe = RunProgram("ffprobe", {"-v", "error", "-show_entries",
+                                                "stream=codec_name,avg_frame_rate,nb_frames", "-of",
+                                                "csv=p=0", P("b.mp4")});
+    EXPECT_EQ(probe.output, "h264,30000/1001,8\n");
+    // Lossy: only checked for what it is; the frames themselves come back through the importer.
+    const Result back = Convert({P("b.mp4"), P("b2.qnm")});
+    ASSERT_EQ(back.status, 0) << back.errors;
+    const Qnm q = ReadQnm(P("b2.qnm"));
+    EXPECT_EQ(q.frames, 8);
+    EXPECT_EQ(q.width, 16);
+}
+
+TEST_F(QnmConvert, ExportTakesAFrameRange)
+{
+    const std::string original = Animation("c.qnm", 4, 3, 10);
+    // At --fps 2, --start 1 is frame 2; then every 3rd frame, at most 3: frames 2, 5, 8.
+    const Result r = Convert(
+        {"--fps", "2", "--start", "1", "--every", "3", "--frames", "3", original, P("r%d.png")});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(Convert({P("r%d.png"), P("r.qnm")}).status, 0);
+    const Qnm cut = ReadQnm(P("r.qnm"));
+    const Qnm all = ReadQnm(original);
+    ASSERT_EQ(cut.frames, 3);
+    const std::size_t frameBytes = 3 * 4 * 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(RawFrame(cut.gbrp, frameBytes, i) == RawFrame(all.gbrp, frameBytes, 2 + 3 * i));
+    }
+
+    // A truncated file is exported as the viewer shows it, black past the end, with a warning.
+    Bytes bytes = ReadAll(original);
+    bytes.resize(bytes.size() - 5);
+    const Result t = Convert({dir_.Write("cut.qnm", bytes), P("cut.mkv")});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.errors.find("cut.qnm: warning: the file is truncated; frames from 9 on"),
+              std::string::npos)
+        << t.errors;
+}
+
+TEST_F(QnmConvert, InfoTellsCompleteTruncatedAndTrailing)
+{
+    Bytes good = QnmWriter::Encode(4, 2, 3, [](int, int, int) { return QnmWriter::Rgb{1, 2, 3}; });
+    const std::size_t length = good.size(); // 20 + 3 x 3 x 8 = 92
+    Bytes trailing = good;
+    trailing.resize(length + 5, 0);
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"complete", good, "actual length: 92 bytes\ncomplete\n"},
+        {"trailing", trailing, "trailing bytes: 5 after the last frame"},
+        // The blue block starts at 20 + 2 x 3 x 8 = 68: frame 0's blue is whole, frame 1's not.
+        {"cut in frame 1's blue plane", Bytes(good.begin(), good.begin() + 80),
+         "truncated: 12 bytes missing; pixels are missing from frame 1 on (frames 0 to 0 are "
+         "complete)"},
+        {"cut in the green block", Bytes(good.begin(), good.begin() + 50),
+         "pixels are missing from frame 0 on (no frame is complete)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.Write("i.qnm", c.bytes);
+        const Result r = Convert({"--info", path});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const std::string& out = r.output;
+        EXPECT_NE(out.find("frame size: 4 x 2 pixels (8 bytes per plane)\nframes: 3\nexpected "
+                           "length: 92 bytes\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(c.wanted), std::string::npos) << out;
+    }
+}
+
+TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
+{
+    Ffmpeg({"-f", "lavfi", "-i", "sine", "-t", "0.2", P("sound.wav")});
+    dir_.Write("wrong-magic.qnm", QnmWriter::Header(3, 3, 1, "QNM2"));
+    dir_.Write("short.qnm", QnmWriter::Header(99, 99, 2)); // not even one plane
+    // Frames of 2^20 x 2^20 in a sparse file: three planes would be 3 TiB of zeros.
+    const std::string huge =
+        dir_.Write("huge.qnm", QnmWriter::Header((1 << 20) - 1, (1 << 20) - 1, 1));
+    fs::resize_file(huge, 20 + (std::uintmax_t{1} << 40));
+    const std::string good = Animation("good.qnm", 4, 4, 2);
+    // More frames than a QNM file holds: tiny raw frames at 1000 fps, in a container that gives
+    // the count ahead (refused at once) and in one that does not (refused at frame 32769).
+    for (const char* name : {"long.mov", "long.nut"}) {
+        Ffmpeg({"-f", "lavfi", "-i", "color=size=2x2:rate=1000", "-t", "33", "-c:v", "rawvideo",
+                "-pix_fmt", "rgb24", P(name)});
+    }
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+        int status;
+    };
+    const Case cases[] = {
+        {{P("missing.mp4"), P("o.qnm")}, "missing.mp4: No such file or directory", 1},
+        {{P("sound.wav"), P("o.qnm")}, "sound.wav: no video stream", 1},
+        {{P("wrong-magic.qnm"), P("o.mkv")}, "wrong-magic.qnm: not a Quenmoor animation", 1},
+        {{P("short.qnm"), P("o.mkv")}, "short.qnm: damaged Quenmoor animation: one frame plane", 1},
+        {{"--info", P("short.qnm")}, "short.qnm: damaged Quenmoor animation", 1},
+        {{good, P("o.avi")}, "o.avi: unknown output format", 2},
+        {{huge, P("o.mkv")}, "huge.qnm: frames of 1048576 x 1048576 pixels need", 1},
+        {{"--size", "0x10", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
+        {{"--size", "-5", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
+        {{"--size", "x", Clip(), P("o.qnm")}, "--size wants WIDTHxHEIGHT", 2},
+        {{P("none%03d.png"), P("o.qnm")}, "none%03d.png: no file matches this pattern", 1},
+        {{good, P("o.png")}, "needs a frame number pattern", 1},
+        {{"--start", "5", good, P("o.mkv")}, "good.qnm: no frames in the range asked for", 1},
+        {{P("long.mov"), P("o.qnm")}, "long.mov: has about 33000 frames, more than the 32768", 1},
+        {{P("long.nut"), P("o.qnm")}, "long.nut: has more than 32768 frames", 1},
+    };
+    const auto before = Names(P(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Result r = Convert(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        if (c.status == 1) {
+            EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+        }
+        EXPECT_EQ(Names(P("")), before);
+    }
+    // Cut down, the long input is fine.
+    EXPECT_EQ(Convert({"--frames", "100", P("long.mov"), P("o.qnm")}).status, 0);
+    EXPECT_EQ(ReadQnm(P("o.qnm")).frames, 100);
+}
+
+TEST_F(QnmConvert, OutputsAreReplacedOnlyWhenAskedAndOnlyWhenRegular)
+{
+    const std::string good = Animation("good.qnm", 4, 4, 2);
+    dir_.Write("taken.mkv", {'x'});
+    Result r = Convert({good, P("taken.mkv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("taken.mkv: exists already (--force replaces it)"), std::string::npos);
+    EXPECT_EQ(ReadAll(P("taken.mkv")), Bytes{'x'});
+    for (const char* force : {"--force", "-y"}) {
+        dir_.Write("taken.mkv", {'x'});
+        EXPECT_EQ(Convert({force, good, P("taken.mkv")}).status, 0);
+        EXPECT_GT(fs::file_size(P("taken.mkv")), 1u);
+    }
+
+    const std::string fifo = P("fifo.qnm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", P("null.mkv")); // a device; a regression replaces only the link
+    for (const std::string& special : {fifo, P("null.mkv")}) {
+        SCOPED_TRACE(special);
+        const std::string input = special == fifo ? Clip(2) : good;
+        r = Convert({"--force", input, special});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find("not a regular file: left alone"), std::string::npos) << r.errors;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(fs::read_symlink(P("null.mkv")), "/dev/null");
+
+    const std::string odd = P("") + "/o\xff.mkv"; // not UTF-8: the very bytes name the file
+    ASSERT_EQ(Convert({good, odd}).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(odd));
+    ASSERT_EQ(Convert({odd, P("") + "/o\xfe.qnm"}).status, 0);
+    EXPECT_TRUE(ReadAll(P("") + "/o\xfe.qnm") == ReadAll(good));
+}
+
+TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
+{
+    // The input comes through a FIFO that the test holds open, so the converter is still waiting
+    // for frames when Ctrl+C comes; a stream of unknown length also takes the spill-file path.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-f", "yuv4mpegpipe",
+            P("clip.y4m")});
+    const Bytes stream = ReadAll(P("clip.y4m"));
+    const std::string fifo = P("input.y4m");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Result r = Convert({fifo, P("out.qnm")}, [&](pid_t pid) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+        // Wait for the temporary output to appear: the first frames are being written.
+        for (int i = 0; i < 1000; ++i) {
+            const auto names = Names(P(""));
+            if (std::any_of(names.begin(), names.end(),
+                            [](const std::string& n) { return n.starts_with(".qnm-partial"); })) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(fd);
+    });
+    EXPECT_EQ(r.status, 130) << r.errors;
+    EXPECT_NE(r.errors.find("input.y4m: interrupted; nothing written"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(Names(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
+}
+
+TEST_F(QnmConvert, HelpAndVersionGoToStdout)
+{
+    const Result help = Convert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--every K"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(RunProgram("sh", {"-c", std::string(QNM_CONVERT) + " --version >/dev/full"}).status,
+              1);
+    EXPECT_EQ(Convert({"--bogus"}).status, 2);
+}
+
+} // namespace

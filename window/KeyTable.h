@@ -1,0 +1,85 @@
+// The viewer's keys and mouse actions, in one table that the key handling, the usage text
+// (--help), the README and the tests all read. Plain data without Qt, so the usage text can be
+// printed before any display is opened.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace KeyTable {
+
+enum class Action {
+    PlayStop,
+    StepBack,
+    StepForward,
+    FirstFrame,
+    LastFrame,
+    PageBack,
+    PageForward,
+    Open,
+    SaveFrame,
+    CopyFrame,
+    ToggleFullScreen,
+    LeaveFullScreen,
+    Quit,
+};
+
+struct Key
+{
+    // Qt's portable key-sequence text ("Ctrl+O", "PgUp"); empty for an unused slot.
+    std::string_view name;
+    Action action = Action::PlayStop;
+};
+
+// One line of the table: one or two keys and what they do.
+struct Row
+{
+    std::array<Key, 2> keys;
+    std::string_view description;
+    // A held key repeats its action; the others act once per press.
+    bool repeats = false;
+};
+
+// clang-format off
+inline constexpr std::array kKeys{
+    Row{{{{"Space", Action::PlayStop}}},
+        "play / stop; playing goes on from the frame on screen"},
+    Row{{{{"Left", Action::StepBack}, {"Right", Action::StepForward}}},
+        "one frame back / forward, and stop playing", true},
+    Row{{{{"Home", Action::FirstFrame}, {"End", Action::LastFrame}}},
+        "first / last frame"},
+    Row{{{{"PgUp", Action::PageBack}, {"PgDown", Action::PageForward}}},
+        "back / forward by the scroll bar's large step, a fifth", true},
+    Row{{{{"Ctrl+O", Action::Open}}},
+        "open an animation, as the Load... button does"},
+    Row{{{{"Ctrl+S", Action::SaveFrame}}},
+        "save the frame on screen as a PNG, at the animation's size"},
+    Row{{{{"Ctrl+C", Action::CopyFrame}}},
+        "copy the frame on screen to the clipboard, as Ctrl+S saves it"},
+    Row{{{{"F", Action::ToggleFullScreen}, {"F11", Action::ToggleFullScreen}}},
+        "fullscreen on / off"},
+    Row{{{{"Esc", Action::LeaveFullScreen}}},
+        "leave fullscreen"},
+    Row{{{{"Q", Action::Quit}, {"Ctrl+Q", Action::Quit}}},
+        "quit"},
+};
+// clang-format on
+
+// The mouse on the picture, in the same form (names are for people only).
+inline constexpr std::array kMouse{
+    Row{{{{"double-click", Action::ToggleFullScreen}}}, "fullscreen on / off"},
+    Row{{{{"wheel", Action::StepForward}}}, "one frame back / forward per notch"},
+};
+
+// The row's key names joined by ", ": "Left, Right".
+std::string Keys(const Row& row);
+
+// The first key that runs `action`, as "Ctrl+O"; empty when no key does.
+std::string_view KeyFor(Action action);
+
+// The keys and mouse sections of the usage text. Each table line is two spaces, the keys, two or
+// more spaces and the description; a section ends with an empty line.
+std::string HelpText();
+
+} // namespace KeyTable
