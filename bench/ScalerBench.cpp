@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -53,10 +54,10 @@ struct Setup
 using Runner = std::function<void()>;
 using Factory = std::function<Runner(Setup&)>;
 
-Runner Ours(Setup& s, Scaler::Isa isa)
+Runner Ours(Setup& s, Scaler::Options options)
 {
-    return [&s, isa] {
-        Scaler::ScaleWith(isa, s.src.r.data(), s.src.g.data(), s.src.b.data(), s.target.data(),
+    return [&s, options] {
+        Scaler::ScaleWith(options, s.src.r.data(), s.src.g.data(), s.src.b.data(), s.target.data(),
                           s.c.srcWidth, s.c.srcHeight, s.c.width, s.c.height, s.c.width);
     };
 }
@@ -126,23 +127,38 @@ Runner Floor(Setup& s)
 
 struct Contender
 {
-    const char* name;
+    std::string name;
     Factory make;
 };
 
+// "ours" is t_scale_to_dib's choice on one thread; "ours_<TARGET>" each instruction set this CPU
+// runs; "threads1" and "threads2" the best one on one thread and sliced over two (scripts/bench.sh
+// runs those two on two CPUs, the rest on one).
 std::vector<Contender> Contenders()
 {
     std::vector<Contender> list = {
-        {"ours", [](Setup& s) { return Ours(s, Scaler::Isa::Avx2); }},
-        {"ours_portable", [](Setup& s) { return Ours(s, Scaler::Isa::Portable); }},
-        {"sws_area", [](Setup& s) { return Swscale(s, SWS_AREA); }},
-        {"sws_bilinear", [](Setup& s) { return Swscale(s, SWS_BILINEAR); }},
-        {"qt_smooth", QtSmooth},
-        {"floor", Floor},
+        {"ours",
+         [](Setup& s) {
+             return Ours(s, {0, 1});
+         }},
+        {"threads1",
+         [](Setup& s) {
+             return Ours(s, {0, 1});
+         }},
+        {"threads2",
+         [](Setup& s) {
+             return Ours(s, {0, 2});
+         }},
     };
-    if (!Scaler::IsaAvailable(Scaler::Isa::Avx2)) {
-        list.erase(list.begin()); // "ours_portable" is then what t_scale_to_dib runs
+    for (const std::int64_t target : Scaler::Targets()) {
+        list.push_back({std::string("ours_") + Scaler::TargetName(target), [target](Setup& s) {
+                            return Ours(s, {target, 1});
+                        }});
     }
+    list.push_back({"sws_area", [](Setup& s) { return Swscale(s, SWS_AREA); }});
+    list.push_back({"sws_bilinear", [](Setup& s) { return Swscale(s, SWS_BILINEAR); }});
+    list.push_back({"qt_smooth", QtSmooth});
+    list.push_back({"floor", Floor});
     return list;
 }
 
@@ -152,7 +168,7 @@ void RegisterScalerBenchmarks()
 {
     for (const SizeCase& c : kCases) {
         for (const Contender& who : Contenders()) {
-            const std::string name = std::string(who.name) + "/" + c.name;
+            const std::string name = who.name + "/" + c.name;
             benchmark::RegisterBenchmark(name.c_str(),
                                          [c, make = who.make](benchmark::State& state) {
                                              Setup setup(c);

@@ -3,7 +3,9 @@
 
 #include "render/Scaler.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -37,6 +39,20 @@ struct FreeDeleter
     void operator()(void* p) const { std::free(p); }
 };
 
+// The scaler straight into the device's pixels. Whatever it refuses to draw shows as the zeroed
+// buffer would have shown it.
+void ScaleInto(std::uint32_t* pixels, std::ptrdiff_t stride, std::int32_t srcWidth,
+               std::int32_t srcHeight, int width, int height, std::span<const std::uint8_t> red,
+               std::span<const std::uint8_t> green, std::span<const std::uint8_t> blue)
+{
+    if (t_scale_to_dib(red.data(), green.data(), blue.data(), pixels, srcWidth, srcHeight, width,
+                       height, static_cast<std::int32_t>(stride)) != 0) {
+        for (int y = 0; y < height; ++y) {
+            std::fill_n(pixels + y * stride, width, 0u);
+        }
+    }
+}
+
 } // namespace
 
 void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
@@ -57,6 +73,19 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (width <= 0 || height <= 0) {
         return;
     }
+    DeviceContext& device = picture.hdc();
+    // Straight into the device's pixels when it has them in a layout the scaler can write: no
+    // buffer to clear, no copy.
+    const bool direct =
+        device.DrawDirect(width, height, [&](std::uint32_t* pixels, std::ptrdiff_t stride) {
+            if (!pixels || stride < width || stride > std::numeric_limits<std::int32_t>::max()) {
+                throw std::invalid_argument("device pixels the scaler cannot write");
+            }
+            ScaleInto(pixels, stride, srcWidth, srcHeight, width, height, red, green, blue);
+        });
+    if (direct) {
+        return;
+    }
     const BitmapInfoHeader info = TopDown32(width, height);
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // A fresh zeroed buffer per frame: whatever the scaler leaves unwritten shows black, never a
@@ -66,9 +95,9 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (!target) {
         throw std::bad_alloc();
     }
-    t_scale_to_dib(red.data(), green.data(), blue.data(), target.get(), srcWidth, srcHeight,
-                   picture.ScaleWidth(), picture.ScaleHeight(), info.biWidth);
-    picture.hdc().SetDIBitsToDevice(0, 0, width, height, target.get(), info);
+    t_scale_to_dib(red.data(), green.data(), blue.data(), target.get(), srcWidth, srcHeight, width,
+                   height, info.biWidth);
+    device.SetDIBitsToDevice(0, 0, width, height, target.get(), info);
 }
 
 } // namespace Dib_Related

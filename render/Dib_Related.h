@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Drawing one frame into the picture area: scale the three planes into a 32-bit buffer of the
-// picture area's size and copy that buffer to the picture's device context.
+// picture area's size and copy that buffer to the picture's device context, or scale them
+// straight into the device's own pixels when it offers them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace Dib_Related {
@@ -35,6 +38,16 @@ public:
     // Copies width x height pixels of `bits` (rows info.biWidth pixels apart) to (xDest, yDest).
     virtual void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                                    const BitmapInfoHeader& info) = 0;
+
+    // Writing straight into the device's pixels: a device that keeps exactly width x height
+    // pixels in memory, top-down 32-bit rows like SetDIBitsToDevice's, calls `draw` with the
+    // first row and the distance between rows in pixels, counts that as one buffer drawn and
+    // returns true. A device that keeps no such pixels returns false without calling `draw`.
+    using PixelWriter = std::function<void(std::uint32_t* pixels, std::ptrdiff_t stride)>;
+    virtual bool DrawDirect(int /*width*/, int /*height*/, const PixelWriter& /*draw*/)
+    {
+        return false;
+    }
 };
 
 // What drawing needs from a picture area: its interior size in pixels and its device context.
@@ -48,7 +61,10 @@ public:
 };
 
 // Draws a (maxX + 1) x (maxY + 1) frame, scaled to the whole picture area, into its persistent
-// image, through one zeroed pixel buffer, one scaler call and one copy to the device context.
+// image, through one zeroed pixel buffer, one scaler call and one copy to the device context; or,
+// when the device context offers its pixels (DrawDirect), with the one scaler call straight into
+// them, with exactly the same result: the scaler writes every pixel (the bars black), and where
+// it refuses, the area is cleared to zero as the fresh buffer would have left it.
 // Throws std::overflow_error when maxX + 1 or maxY + 1 overflows, std::invalid_argument when a
 // plane is smaller than the frame, std::bad_alloc when the pixel buffer cannot be had. An empty
 // picture area (width or height 0) draws nothing.

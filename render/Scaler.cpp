@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The fast area scaler. Per frame size it builds, once, a table per axis of which source pixels
-// each output pixel covers and by how much (whole numbers, reduced by the sizes' common factor),
-// and a divider for the total weight. A frame is then scaled one output row at a time: the
-// vertical pass sums the covered source rows into one interleaved row of 16- or 32-bit sums, the
-// horizontal pass sums that row's covered columns, and an exact division rounds half up. The
-// result is the plain per-pixel computation's, bit for bit; frames so large that the sums could
-// overflow 32 bits go to that plain computation instead.
+// each output pixel covers (the first, how many, and the two edge weights: everything in between
+// weighs the same), and an exact divider for the total weight. The kernels (ScalerKernels.cpp)
+// then scale one band of output rows at a time; big frames are cut into bands for a few threads.
+// The result is the plain per-pixel computation's, bit for bit. Tables and scratch memory grow
+// with the output's size only, never with the source's.
 #include "render/Scaler.h"
 
 #include "render/ScalerJob.h"
+#include "render/ScalerKernels.h"
+#include "render/ScalerThreads.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <functional>
+#include <hwy/targets.h>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -58,14 +61,15 @@ namespace {
 struct Axis
 {
     std::vector<std::int32_t> first, count;
-    std::vector<std::uint32_t> weights;
+    std::vector<std::uint32_t> firstWeight, lastWeight;
+    std::uint32_t inUnit = 0, outUnit = 0;
     std::int32_t taps = 0;
     std::int32_t enlarge = 0;
-    std::uint32_t total = 0;
 
     Fast::AxisView View() const
     {
-        return {first.data(), count.data(), weights.data(), taps, enlarge};
+        return {first.data(), count.data(), firstWeight.data(), lastWeight.data(), inUnit, outUnit,
+                taps,         enlarge};
     }
 };
 
@@ -76,41 +80,31 @@ Axis BuildAxis(std::int32_t in, std::int32_t out)
     const std::int64_t common = std::gcd(in, out);
     const std::int64_t inUnit = in / common, outUnit = out / common;
     Axis a;
-    a.total = static_cast<std::uint32_t>(inUnit);
+    a.inUnit = static_cast<std::uint32_t>(inUnit);
+    a.outUnit = static_cast<std::uint32_t>(outUnit);
     a.enlarge = out % in == 0 ? out / in : 0;
     const auto n = static_cast<std::size_t>(out);
     a.first.resize(n);
     a.count.resize(n);
+    a.firstWeight.resize(n);
+    a.lastWeight.resize(n);
     for (std::size_t o = 0; o < n; ++o) {
         const std::int64_t lo = static_cast<std::int64_t>(o) * inUnit, hi = lo + inUnit;
-        a.first[o] = static_cast<std::int32_t>(lo / outUnit);
-        a.count[o] = static_cast<std::int32_t>((hi - 1) / outUnit - lo / outUnit + 1);
+        const std::int64_t first = lo / outUnit, last = (hi - 1) / outUnit;
+        a.first[o] = static_cast<std::int32_t>(first);
+        a.count[o] = static_cast<std::int32_t>(last - first + 1);
+        a.firstWeight[o] = static_cast<std::uint32_t>(std::min((first + 1) * outUnit, hi) - lo);
+        a.lastWeight[o] = static_cast<std::uint32_t>(hi - std::max(last * outUnit, lo));
         a.taps = std::max(a.taps, a.count[o]);
     }
-    a.weights.assign(n * static_cast<std::size_t>(a.taps), 0);
-    for (std::size_t o = 0; o < n; ++o) {
-        const std::int64_t lo = static_cast<std::int64_t>(o) * inUnit, hi = lo + inUnit;
-        for (std::int32_t t = 0; t < a.count[o]; ++t) {
-            const std::int64_t i = a.first[o] + t;
-            const std::int64_t overlap =
-                std::min((i + 1) * outUnit, hi) - std::max(i * outUnit, lo);
-            a.weights[o * static_cast<std::size_t>(a.taps) + static_cast<std::size_t>(t)] =
-                static_cast<std::uint32_t>(overlap);
-        }
+    // A group of outputs past the last one, as the last one: the narrow pass reads whole groups.
+    for (std::int32_t i = 0; i < Fast::kGroupMax; ++i) {
+        a.first.push_back(a.first.back());
+        a.count.push_back(a.count.back());
+        a.firstWeight.push_back(a.firstWeight.back());
+        a.lastWeight.push_back(a.lastWeight.back());
     }
     return a;
-}
-
-// Whether output rows o - 1 and o cover the same source rows with the same weights.
-bool SameAsAbove(const Axis& a, std::size_t o)
-{
-    if (o == 0 || a.first[o] != a.first[o - 1] || a.count[o] != a.count[o - 1]) {
-        return false;
-    }
-    const auto taps = static_cast<std::size_t>(a.taps);
-    return std::equal(a.weights.begin() + static_cast<std::ptrdiff_t>(o * taps),
-                      a.weights.begin() + static_cast<std::ptrdiff_t>((o + 1) * taps),
-                      a.weights.begin() + static_cast<std::ptrdiff_t>((o - 1) * taps));
 }
 
 // Finds an exact round-half-up division by `denom` for every sum up to 255 x denom, or nothing
@@ -187,73 +181,61 @@ std::optional<Fast::Divider> MakeDivider16(std::uint64_t denom)
     return std::nullopt;
 }
 
-// The horizontal weights laid out for the grouped pass (see Fast::Job): per group of outputs and
-// tap, each output's weight four times (0 past the last output).
-// Where output o % group sits in its group's lanes: 16-bit groups keep outputs 0 and 2 in the
-// low 128 bits and 1 and 3 in the high, which the kernels can fill with in-lane shuffles.
-template <typename L> std::size_t Slot(std::size_t i)
+// Per tap and output pixel, its horizontal weight four times (one per lane), 0 past its count
+// and for a group of outputs past the last one.
+template <typename L> std::vector<std::uint32_t> TapWeights(const Axis& xs, std::size_t stride)
 {
-    return sizeof(L) == 2 ? (i % 2) * 2 + i / 2 : i;
-}
-
-template <typename L> std::vector<std::uint32_t> GroupWeights(const Axis& xs, std::size_t group)
-{
-    const auto n = xs.first.size(), taps = static_cast<std::size_t>(xs.taps);
-    const std::size_t groups = (n + group - 1) / group;
-    std::vector<std::uint32_t> storage((groups * taps * group * 4 * sizeof(L) + 3) / 4, 0);
+    const auto n = xs.first.size() - Fast::kGroupMax, taps = static_cast<std::size_t>(xs.taps);
+    std::vector<std::uint32_t> storage((taps * stride * sizeof(L) + 3) / 4, 0);
     auto* lanes = reinterpret_cast<L*>(storage.data());
     for (std::size_t o = 0; o < n; ++o) {
-        for (std::size_t t = 0; t < taps; ++t) {
-            const std::size_t at = ((o / group * taps + t) * group + Slot<L>(o % group)) * 4;
-            std::fill_n(lanes + at, 4, static_cast<L>(xs.weights[o * taps + t]));
+        const auto count = static_cast<std::size_t>(xs.count[o]);
+        for (std::size_t t = 0; t < count; ++t) {
+            const std::uint32_t w = count == 1       ? xs.inUnit
+                                    : t == 0         ? xs.firstWeight[o]
+                                    : t + 1 == count ? xs.lastWeight[o]
+                                                     : xs.outUnit;
+            std::fill_n(lanes + t * stride + 4 * o, 4, static_cast<L>(w));
         }
     }
     return storage;
 }
 
-std::vector<std::int32_t> GroupFirst(const Axis& xs, std::size_t group)
-{
-    const auto n = xs.first.size();
-    std::vector<std::int32_t> at((n + group - 1) / group * group);
-    for (std::size_t o = 0; o < at.size(); ++o) {
-        at[o] = 4 * xs.first[std::min(o, n - 1)];
-    }
-    return at;
-}
-
+// Everything about one combination of sizes that does not depend on the pixels.
 struct Plan
 {
     std::int32_t srcWidth = 0, srcHeight = 0, width = 0, height = 0;
     Axis xs, ys;
-    std::vector<std::uint8_t> sameRowAsAbove;
-    std::optional<Fast::Divider> divider;
-    bool sixteenBit = false;
-    std::vector<std::int32_t> groupFirst;
-    std::vector<std::uint32_t> groupWeights, sourceRow, outputRow;
+    bool reference = false; // the vertical sums would not fit 32 bits
+    Fast::Path path = Fast::Path::Wide;
+    bool verticalSixteen = false;
+    Fast::Divider divider;
+    std::vector<std::uint32_t> tapWeights;
 
     Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
         : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
           ys(BuildAxis(sh, h))
     {
-        const std::uint64_t denom = std::uint64_t{xs.total} * ys.total;
-        divider = MakeDivider(denom);
-        if (const auto narrow = MakeDivider16(denom)) {
-            divider = narrow;
-            sixteenBit = true;
+        const std::uint64_t verticalMax = 255 * std::uint64_t{ys.inUnit};
+        reference = verticalMax > 0xFFFFFFFFu;
+        verticalSixteen = verticalMax <= 0xFFFF;
+        const std::uint64_t denom = std::uint64_t{xs.inUnit} * ys.inUnit;
+        if (xs.enlarge > 0 && ys.enlarge > 0) {
+            path = Fast::Path::Enlarge;
+        } else if (xs.taps > Fast::kNarrowTaps) {
+            path = Fast::Path::Wide;
+        } else if (const auto narrow = MakeDivider16(denom)) {
+            path = Fast::Path::Narrow16;
+            divider = *narrow;
+            tapWeights = TapWeights<std::uint16_t>(xs, TapStride());
+        } else if (const auto wide = MakeDivider(denom)) {
+            path = Fast::Path::Narrow32;
+            divider = *wide;
+            tapWeights = TapWeights<std::uint32_t>(xs, TapStride());
         }
-        sameRowAsAbove.resize(static_cast<std::size_t>(h));
-        for (std::size_t o = 0; o < sameRowAsAbove.size(); ++o) {
-            sameRowAsAbove[o] = SameAsAbove(ys, o) ? 1 : 0;
-        }
-        const std::size_t group = sixteenBit ? 4 : 2;
-        groupFirst = GroupFirst(xs, group);
-        groupWeights = sixteenBit ? GroupWeights<std::uint16_t>(xs, group)
-                                  : GroupWeights<std::uint32_t>(xs, group);
-        // 32-bit lanes are the larger case. The padding past the last source pixel stays zero:
-        // the horizontal pass reads `taps` pixels from every output's first one.
-        sourceRow.assign((static_cast<std::size_t>(sw) + static_cast<std::size_t>(xs.taps)) * 4, 0);
-        outputRow.assign(groupFirst.size() * 4, 0);
     }
+
+    std::size_t TapStride() const { return 4 * xs.first.size(); }
 
     bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
     {
@@ -261,8 +243,9 @@ struct Plan
     }
 };
 
-// One plan per thread, kept until the sizes change: a player asks for the same sizes every frame.
-Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
+// One plan per calling thread, kept until the sizes change: a player asks for the same sizes
+// every frame. The helper threads only read the caller's plan while it waits for them.
+const Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
 {
     thread_local std::unique_ptr<Plan> cached;
     if (!cached || !cached->Matches(sw, sh, w, h)) {
@@ -270,6 +253,21 @@ Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t 
         cached = std::make_unique<Plan>(sw, sh, w, h);
     }
     return *cached;
+}
+
+// Scratch memory for every slice of a frame, in one block per calling thread, kept between
+// frames. The caller takes it before anything is written, so a frame is either drawn whole or,
+// when memory runs out, not at all; the helper threads allocate nothing.
+std::uint64_t* SliceScratch(int slices, std::int32_t width)
+{
+    thread_local std::vector<std::uint64_t> words;
+    const std::size_t need = static_cast<std::size_t>(slices) * Fast::ScratchWords(width);
+    if (words.size() < need || words.size() > 2 * need) {
+        words.clear();
+        words.shrink_to_fit();
+        words.resize(need);
+    }
+    return words.data();
 }
 
 void FillRect(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t x, std::int32_t y,
@@ -290,47 +288,71 @@ void FillBorder(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t width
     FillRect(target, stride, right, fit.y, width - right, fit.height);
 }
 
-using Kernel = void (*)(const Fast::Job&);
+// Below this much work (source plus output pixels) a frame stays on the calling thread: waking
+// the helpers costs tens of microseconds. Measured with the benchmark's 2-thread figures.
+constexpr std::int64_t kPixelsPerExtraSlice = 1 << 20;
 
-Kernel KernelFor(Isa isa)
+int Slices(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
+           int wanted)
 {
-    return isa == Isa::Avx2 ? Fast::ScaleAvx2 : Fast::ScalePortable;
+    const std::int64_t work = std::int64_t{srcWidth} * srcHeight + std::int64_t{width} * height;
+    const int most = wanted > 0 ? wanted : SlicePool::Instance().Width();
+    const auto byWork =
+        static_cast<int>(std::min<std::int64_t>(work / kPixelsPerExtraSlice + 1, most));
+    return std::clamp(wanted > 0 ? most : byWork, 1, std::max(height, 1));
 }
 
-Isa BestIsa()
+void RunBands(const Fast::Job& job, Fast::BandKernel kernel, int slices, std::uint64_t* scratch)
 {
-    static const Isa best = IsaAvailable(Isa::Avx2) ? Isa::Avx2 : Isa::Portable;
-    return best;
+    if (slices <= 1) {
+        kernel(job, 0, job.height, scratch);
+        return;
+    }
+    // Bands of whole rows, as even as can be; every band is exact on its own.
+    const std::size_t words = Fast::ScratchWords(job.width);
+    const std::function<void(int)> band = [&](int i) {
+        const auto begin = static_cast<std::int32_t>(std::int64_t{job.height} * i / slices);
+        const auto end = static_cast<std::int32_t>(std::int64_t{job.height} * (i + 1) / slices);
+        kernel(job, begin, end, scratch + static_cast<std::size_t>(i) * words);
+    };
+    SlicePool::Instance().Run(slices, band);
 }
 
 } // namespace
 
-bool IsaAvailable(Isa isa)
+std::vector<std::int64_t> Targets()
 {
-    if (isa == Isa::Portable) {
-        return true;
-    }
-#if defined(QNM_AVX2_KERNEL)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    return Fast::CompiledTargets();
 }
 
-int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-              std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
-              std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride)
+const char* TargetName(std::int64_t target)
+{
+    return hwy::TargetName(target);
+}
+
+int SlicesFor(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,
+              std::int32_t height)
+{
+    return Slices(srcWidth, srcHeight, width, height, 0);
+}
+
+int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_t* green,
+              const std::uint8_t* blue, std::uint32_t* target, std::int32_t srcWidth,
+              std::int32_t srcHeight, std::int32_t targetWidth, std::int32_t targetHeight,
+              std::int32_t targetStride)
 {
     if (const auto early = ResultWithoutDrawing(red, green, blue, target, srcWidth, srcHeight,
                                                 targetWidth, targetHeight, targetStride)) {
         return *early;
     }
     const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
-    Plan& plan = CachedPlan(srcWidth, srcHeight, fit.width, fit.height);
-    if (!plan.divider) {
+    const Plan& plan = CachedPlan(srcWidth, srcHeight, fit.width, fit.height);
+    if (plan.reference) {
         return ScaleReference(red, green, blue, target, srcWidth, srcHeight, targetWidth,
                               targetHeight, targetStride);
     }
+    const int slices = Slices(srcWidth, srcHeight, fit.width, fit.height, options.threads);
+    std::uint64_t* scratch = SliceScratch(slices, fit.width);
     const std::ptrdiff_t stride = targetStride;
     FillBorder(target, stride, targetWidth, targetHeight, fit);
     const Fast::Job job{red,
@@ -344,15 +366,14 @@ int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const
                         fit.height,
                         plan.xs.View(),
                         plan.ys.View(),
-                        plan.sameRowAsAbove.data(),
-                        plan.sixteenBit,
-                        *plan.divider,
-                        255 * plan.ys.total,
-                        plan.groupFirst.data(),
-                        plan.groupWeights.data(),
-                        plan.sourceRow.data(),
-                        plan.outputRow.data()};
-    KernelFor(isa)(job);
+                        plan.path,
+                        plan.verticalSixteen,
+                        plan.divider,
+                        plan.tapWeights.data(),
+                        plan.TapStride()};
+    const Fast::BandKernel kernel =
+        options.target != 0 ? Fast::KernelFor(options.target) : Fast::BestKernel();
+    RunBands(job, kernel, slices, scratch);
     return 0;
 }
 
@@ -364,6 +385,6 @@ extern "C" int t_scale_to_dib(const std::uint8_t* red, const std::uint8_t* green
                               std::int32_t targetWidth, std::int32_t targetHeight,
                               std::int32_t targetStride)
 {
-    return Scaler::ScaleWith(Scaler::BestIsa(), red, green, blue, target, srcWidth, srcHeight,
-                             targetWidth, targetHeight, targetStride);
+    return Scaler::ScaleWith({}, red, green, blue, target, srcWidth, srcHeight, targetWidth,
+                             targetHeight, targetStride);
 }

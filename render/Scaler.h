@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 extern "C" {
 
@@ -15,6 +16,8 @@ extern "C" {
 // Uses an area (pixel-coverage) filter: each target pixel is the mean of the source area it
 // covers, so enlarged frames keep crisp, even pixels and reduced frames do not alias. The mean is
 // exact: round half up of (sum of weight x value) / (total weight), the same on every CPU.
+// Big frames are scaled in slices on a few threads, with the same result. Safe to call from
+// several threads at once.
 //
 // Returns 0 on success, -1 when an argument is out of range (non-positive source size, negative
 // target size, a stride narrower than the target, or a null pointer); `target` is then untouched.
@@ -45,22 +48,33 @@ std::optional<int> ResultWithoutDrawing(const std::uint8_t* red, const std::uint
                                         std::int32_t targetWidth, std::int32_t targetHeight,
                                         std::int32_t targetStride);
 
-// The plain per-pixel implementation of t_scale_to_dib, same arguments and results. Slow; kept as
-// the yardstick for the fast paths and for frames too large for their 32-bit sums.
+// The plain per-pixel implementation of t_scale_to_dib, same arguments and results, in constant
+// memory. Slow; kept as the yardstick for the fast paths and for frames whose vertical sums
+// would not fit 32 bits (more than about 16.8 million rows that share no factor with the output).
 int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                    std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
                    std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride);
 
-// The instruction sets the fast scaler has code for. Every one gives the same output, bit for bit.
-enum class Isa { Portable, Avx2 };
+// The instruction sets (Highway targets, e.g. AVX2, SSE4, NEON, EMU128 for plain C++) the fast
+// scaler is built for and this CPU runs, best first. Every one gives the same output, bit for bit.
+std::vector<std::int64_t> Targets();
+const char* TargetName(std::int64_t target);
 
-// Whether this CPU can run `isa`.
-bool IsaAvailable(Isa isa);
+// How t_scale_to_dib is to run, for tests and benchmarks.
+struct Options
+{
+    std::int64_t target = 0; // one of Targets(); 0: the best one
+    int threads = 0;         // slices at most (1: the calling thread only); 0: as it sees fit
+};
 
-// t_scale_to_dib forced onto one instruction set (which must be available); t_scale_to_dib itself
-// picks the best one once. For tests and benchmarks.
-int ScaleWith(Isa isa, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-              std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
-              std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t targetStride);
+// t_scale_to_dib run as `options` say; t_scale_to_dib itself is ScaleWith({}, ...).
+int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_t* green,
+              const std::uint8_t* blue, std::uint32_t* target, std::int32_t srcWidth,
+              std::int32_t srcHeight, std::int32_t targetWidth, std::int32_t targetHeight,
+              std::int32_t targetStride);
+
+// How many slices t_scale_to_dib cuts a frame of this size into (1: it stays on the caller).
+int SlicesFor(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,
+              std::int32_t height);
 
 } // namespace Scaler

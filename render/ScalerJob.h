@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What one fast scaling call hands to the per-instruction-set kernels: plain pointers and sizes
-// only. The kernels are compiled once per instruction set, so this header must stay free of
-// anything (std containers, templates with out-of-line code) that could drag code built for one
+// What one fast scaling call hands to the kernels (ScalerKernels.cpp): plain pointers and sizes
+// only. The kernels are compiled once per instruction set, so this header stays free of anything
+// (std containers, templates with out-of-line code) that could drag code built for one
 // instruction set into another.
 #pragma once
 
@@ -10,15 +10,20 @@
 
 namespace Scaler::Fast {
 
-// One axis of the area filter, in units where an output pixel is `total` long and the weights
-// of every output pixel (the lengths it overlaps with each source pixel) sum to `total`.
+// One axis of the area filter in whole-number units: an output pixel is `inUnit` long and a
+// source pixel `outUnit`. Output o covers `count[o]` source pixels from `first[o]`; the first and
+// the last of them by the lengths firstWeight[o] and lastWeight[o], every one in between fully,
+// by outUnit. A single covered pixel has weight inUnit. So the tables are four numbers per output
+// pixel, whatever the source's length.
 struct AxisView
 {
-    const std::int32_t* first;    // first covered source index, per output index
-    const std::int32_t* count;    // covered source indices, per output index
-    const std::uint32_t* weights; // `taps` per output index, zero padded past `count`
-    std::int32_t taps;            // the largest count
-    std::int32_t enlarge;         // n when every source pixel becomes exactly n outputs, else 0
+    const std::int32_t* first;
+    const std::int32_t* count;
+    const std::uint32_t* firstWeight;
+    const std::uint32_t* lastWeight;
+    std::uint32_t inUnit, outUnit;
+    std::int32_t taps;    // the largest count
+    std::int32_t enlarge; // n when every source pixel becomes exactly n outputs, else 0
 };
 
 // Round-half-up division of the sums by their total weight, exact for every sum the filter can
@@ -42,6 +47,27 @@ struct Divider
     double reciprocal = 0;
 };
 
+// How a frame is scaled:
+//   Enlarge: both axes enlarge by whole numbers (identity included): pixels are copied.
+//   Narrow:  up to kNarrowTaps source columns per output pixel: per output row, the covered
+//            source rows are summed into an interleaved B G R A row, and each output pixel's four
+//            lanes are a short weighted sum of that row, then divided. 16- or 32-bit lanes.
+//   Wide:    more columns per output pixel (strong reductions, thin frames, sums past 32 bits):
+//            per output row, the source rows are summed per channel and each output pixel adds up
+//            its span (all equal weights but the two edges) in 64 bits, then an exact division.
+enum class Path { Enlarge, Narrow16, Narrow32, Wide };
+constexpr std::int32_t kNarrowTaps = 4;
+
+// Source columns summed at a time, and output pixels per step of the narrow path. Together with
+// the output width they bound the scratch memory: nothing grows with the source's size.
+constexpr std::int32_t kTileColumns = 2048;
+constexpr std::int32_t kChunkOutputs = 512;
+
+// Output pixels per vector in the narrow path's horizontal pass, at most (512-bit vectors of
+// 16-bit lanes). Chunks are whole groups, and the tables are padded by a group.
+constexpr std::int32_t kGroupMax = 8;
+static_assert(kChunkOutputs % kGroupMax == 0);
+
 struct Job
 {
     const std::uint8_t* red;
@@ -52,21 +78,26 @@ struct Job
     std::ptrdiff_t stride;
     std::int32_t width, height; // the frame's size inside the target
     AxisView xs, ys;
-    const std::uint8_t* sameRowAsAbove; // per output row: its vertical weights equal the row above
-    bool sixteenBit;                    // every sum fits 16 bits: the rows have 16-bit lanes
-    Divider divider;                    // for the rows' lane width
-    std::uint32_t alphaSum;             // 255 x the vertical total: the fourth lane of sourceRow
-    // The horizontal pass takes output pixels in groups of 2 (32-bit lanes) or 4 (16-bit lanes):
-    // per output, rounded up to whole groups, its first source lane (4 x first) ...
-    const std::int32_t* groupFirst;
-    // ... and per group and tap, each output's weight four times, in the rows' lane width.
-    const void* groupWeights;
-    void* sourceRow; // (srcWidth + xs.taps) x 4 lanes: one source row, B G R A interleaved
-    void* outputRow; // (width rounded up to a group) x 4 lanes
+    Path path;
+    bool verticalSixteen; // 255 x the vertical total fits 16 bits: vertical sums in 16-bit lanes
+    Divider divider;      // Narrow paths, for their lane width
+    // Narrow paths: per tap (xs.taps of them) and output pixel, the output's weight four times
+    // (one per lane), 0 past the output's count, in the lanes' width. Taps are tapStride lanes
+    // apart; past the last output the weights are 0 for a whole group.
+    const void* tapWeights;
+    std::size_t tapStride;
 };
 
-// Scales job.red/green/blue into job.frame. One definition per instruction set.
-void ScalePortable(const Job& job);
-void ScaleAvx2(const Job& job);
+// Scratch memory for one thread running one job, in 8-byte words.
+inline std::size_t ScratchWords(std::int32_t width)
+{
+    constexpr std::size_t kPad = 16; // reads past a tile's last column by the unused taps
+    const std::size_t tile = kTileColumns + kPad;
+    const std::size_t sums = 3 * tile * 4; // three planes of 32-bit vertical sums
+    const std::size_t row = 4 * tile * 4;  // one interleaved row of 32-bit lanes
+    const std::size_t out = 4 * (kChunkOutputs + kGroupMax) * 4 + 64;
+    const std::size_t wide = 3 * static_cast<std::size_t>(width) * 8;
+    return (sums + row + out + wide) / 8 + 8;
+}
 
 } // namespace Scaler::Fast

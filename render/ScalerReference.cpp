@@ -1,61 +1,51 @@
 // SPDX-License-Identifier: MIT
 // The plain area scaler: every output pixel sums its source area directly, with 64-bit exact
-// integer arithmetic. Slow, but obviously right; the fast scaler is checked against it, and it
-// takes over for frames too large for the fast scaler's 32-bit sums.
+// integer arithmetic, each overlap worked out where it is used. Slow, but obviously right, and
+// it needs no memory beyond the target: the fast scaler is checked against it, and it takes over
+// for frames too large for the fast scaler's 32-bit vertical sums.
 #include "render/Scaler.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
+#include <numeric>
 
 namespace Scaler {
 namespace {
 
-// Source pixel i spans [i * out, (i + 1) * out) and output pixel o spans [o * in, (o + 1) * in)
-// on a common axis, so every overlap is a whole number and the weights of one output sum to `in`.
-struct AxisTable
+// Source pixel i spans [i * outUnit, (i + 1) * outUnit) and output pixel o spans
+// [o * inUnit, (o + 1) * inUnit) on a common axis, so every overlap is a whole number and the
+// weights of one output sum to inUnit.
+struct AxisUnits
 {
-    std::vector<std::int32_t> first; // first covered source index, per output index
-    std::vector<std::size_t> start;  // offset of that output's weights in `weights`
-    std::vector<std::uint64_t> weights;
-    std::uint64_t total = 0; // sum of the weights of every output index (= source length)
+    std::int64_t inUnit, outUnit;
+
+    AxisUnits(std::int32_t in, std::int32_t out)
+        : inUnit(in / std::gcd(in, out)), outUnit(out / std::gcd(in, out))
+    {
+    }
+    std::int64_t First(std::int64_t o) const { return o * inUnit / outUnit; }
+    std::int64_t Last(std::int64_t o) const { return ((o + 1) * inUnit - 1) / outUnit; }
+    std::uint64_t Weight(std::int64_t o, std::int64_t i) const
+    {
+        const std::int64_t lo = o * inUnit, hi = lo + inUnit;
+        return static_cast<std::uint64_t>(std::min((i + 1) * outUnit, hi) -
+                                          std::max(i * outUnit, lo));
+    }
 };
 
-AxisTable BuildAxis(std::int32_t in, std::int32_t out)
-{
-    AxisTable t;
-    t.total = static_cast<std::uint64_t>(in);
-    t.first.resize(static_cast<std::size_t>(out));
-    t.start.resize(static_cast<std::size_t>(out) + 1);
-    const std::int64_t in64 = in, out64 = out;
-    for (std::int64_t o = 0; o < out64; ++o) {
-        const std::int64_t lo = o * in64, hi = (o + 1) * in64;
-        const std::int64_t firstSrc = lo / out64, lastSrc = (hi - 1) / out64;
-        t.first[o] = static_cast<std::int32_t>(firstSrc);
-        t.start[o] = t.weights.size();
-        for (std::int64_t i = firstSrc; i <= lastSrc; ++i) {
-            const std::int64_t overlap = std::min((i + 1) * out64, hi) - std::max(i * out64, lo);
-            t.weights.push_back(static_cast<std::uint64_t>(overlap));
-        }
-    }
-    t.start[static_cast<std::size_t>(out)] = t.weights.size();
-    return t;
-}
-
-std::uint32_t Channel(const std::uint8_t* plane, std::size_t srcWidth, const AxisTable& xs,
-                      const AxisTable& ys, std::size_t ox, std::size_t oy)
+std::uint32_t Channel(const std::uint8_t* plane, std::size_t srcWidth, const AxisUnits& xs,
+                      const AxisUnits& ys, std::int64_t ox, std::int64_t oy)
 {
     std::uint64_t acc = 0;
-    for (std::size_t j = ys.start[oy]; j < ys.start[oy + 1]; ++j) {
-        const std::size_t row = static_cast<std::size_t>(ys.first[oy]) + (j - ys.start[oy]);
-        const std::uint8_t* src = plane + row * srcWidth + static_cast<std::size_t>(xs.first[ox]);
+    for (std::int64_t row = ys.First(oy); row <= ys.Last(oy); ++row) {
+        const std::uint8_t* src = plane + static_cast<std::size_t>(row) * srcWidth;
         std::uint64_t rowAcc = 0;
-        for (std::size_t i = xs.start[ox]; i < xs.start[ox + 1]; ++i) {
-            rowAcc += xs.weights[i] * *src++;
+        for (std::int64_t col = xs.First(ox); col <= xs.Last(ox); ++col) {
+            rowAcc += xs.Weight(ox, col) * src[col];
         }
-        acc += ys.weights[j] * rowAcc;
+        acc += ys.Weight(oy, row) * rowAcc;
     }
-    const std::uint64_t denom = xs.total * ys.total;
+    const auto denom = static_cast<std::uint64_t>(xs.inUnit * ys.inUnit);
     return static_cast<std::uint32_t>((acc + denom / 2) / denom);
 }
 
@@ -78,13 +68,11 @@ int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std
     }
     FillBlack(target, targetWidth, targetHeight, targetStride);
     const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
-    const AxisTable xs = BuildAxis(srcWidth, fit.width);
-    const AxisTable ys = BuildAxis(srcHeight, fit.height);
+    const AxisUnits xs(srcWidth, fit.width), ys(srcHeight, fit.height);
     const auto sw = static_cast<std::size_t>(srcWidth);
-    for (std::size_t oy = 0; oy < static_cast<std::size_t>(fit.height); ++oy) {
-        std::uint32_t* out =
-            target + (static_cast<std::ptrdiff_t>(fit.y) + oy) * targetStride + fit.x;
-        for (std::size_t ox = 0; ox < static_cast<std::size_t>(fit.width); ++ox) {
+    for (std::int64_t oy = 0; oy < fit.height; ++oy) {
+        std::uint32_t* out = target + (fit.y + oy) * targetStride + fit.x;
+        for (std::int64_t ox = 0; ox < fit.width; ++ox) {
             out[ox] = kOpaqueBlack | Channel(red, sw, xs, ys, ox, oy) << 16 |
                       Channel(green, sw, xs, ys, ox, oy) << 8 | Channel(blue, sw, xs, ys, ox, oy);
         }

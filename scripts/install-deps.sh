@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-14-dev
   mandoc groff-base lintian file dpkg-dev
+  libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
 )
 

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Measures the viewer's own CPU time while it plays a 1920 x 1080 animation in a 1920 x 1080
-# picture area at 60 frames per second, under Xvfb, over 10 s:
-#   scripts/measure_playback.sh [build-dir] [seconds]      (default: the release preset's build/, 10)
-# Prints the viewer's CPU use as a percentage of one core (and the X server's, for context).
+# Measures the viewer while it plays at 60 frames per second under Xvfb, over 10 s, in two cases:
+#   hd: a 1920 x 1080 animation in a 1920 x 1080 picture area;
+#   4k: a 3840 x 2160 animation in a 1920 x 1200 picture area.
+#   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
+# Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
+# context) and the ticks shown out of the ticks due: the title is the frame number, read every
+# 50 ms and unwrapped over the animation's loop, so every tick the viewer shows counts once.
 # With QNM_PROFILE=1, also records the viewer with perf over the same window and prints the top
 # of the profile (QNM_PERF_FLAGS: more perf record options; QNM_PERF_OUT: keep perf.data there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-}
+build=${1:-} # a build folder given is taken as already built; none: the release preset's build/
 seconds=${2:-10}
+shift $(($# > 2 ? 2 : $#))
+cases=("$@")
+[ $# -gt 0 ] || cases=(hd 4k)
 scripts/install-deps.sh
 if [ -z "$build" ]; then
   build=build
@@ -21,57 +27,87 @@ fi
 
 work=$(mktemp -d)
 at_exit 'rm -rf "$work"'
+pids=()
+at_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-"$build/tools/qnm-make-demo" "$work/hd.qnm" 1920 1080 24
 
 start_xvfb 2048x1280x24
 
-"$build/app/qnmview" "$work/hd.qnm" >"$work/viewer.log" 2>&1 &
-viewer_pid=$!
-at_exit "kill $viewer_pid 2>/dev/null"
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --pid "$viewer_pid" --name '^0$' 2>/dev/null | head -n1) || true
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "the viewer showed no window titled 0"
-
-# The picture area is the client area less 4 x 32 pixels of margins and controls.
-xdotool windowsize "$win" 1924 1112
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"
-[ "$WIDTH" = 1924 ] && [ "$HEIGHT" = 1112 ] || fail "window is ${WIDTH}x$HEIGHT, not 1924x1112"
-
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
-controls_y=$((HEIGHT - 28 + 11))
-click 73 "$controls_y" # the rate box
-xdotool key --window "$win" ctrl+a
-xdotool type --window "$win" "60"
-sleep 0.3
-click 103 "$controls_y" # ">"
-sleep 1                 # let playback settle
-seen=$(for _ in $(seq 10); do xdotool getwindowname "$win"; sleep 0.05; done | sort -u | wc -l)
-[ "$seen" -ge 3 ] || fail "only $seen frame titles in half a second: not playing"
-
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock ticks
 hz=$(getconf CLK_TCK)
-v0=$(ticks "$viewer_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
-if [ "${QNM_PROFILE:-0}" = 1 ]; then
-  perf record -q ${QNM_PERF_FLAGS:-} -o "$work/perf.data" -p "$viewer_pid" -- sleep "$seconds" 2>/dev/null
-else
-  sleep "$seconds"
-fi
-v1=$(ticks "$viewer_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+frames=24
 
-awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
-  wall = t1 - t0
-  printf "playback 1920x1080 at 60 fps in a 1920x1080 picture, %.1f s wall\n", wall
-  printf "qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
-  printf "Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
-}'
-if [ "${QNM_PROFILE:-0}" = 1 ]; then
-  [ -z "${QNM_PERF_OUT:-}" ] || cp "$work/perf.data" "$QNM_PERF_OUT"
-  perf report -i "$work/perf.data" --no-children --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -25 || true
-fi
+# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT
+measure() {
+  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5
+  "$build/tools/qnm-make-demo" "$work/$name.qnm" "$fw" "$fh" "$frames"
+  "$build/app/qnmview" "$work/$name.qnm" >"$work/viewer.log" 2>&1 &
+  local viewer_pid=$!
+  pids+=("$viewer_pid")
+  local win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --pid "$viewer_pid" --name '^0$' 2>/dev/null | head -n1) || true
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "the viewer showed no window titled 0"
+
+  # The picture area is the client area less 4 x 32 pixels of margins and controls.
+  local ww=$((pw + 4)) wh=$((ph + 32))
+  xdotool windowsize "$win" "$ww" "$wh"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH" = "$ww" ] && [ "$HEIGHT" = "$wh" ] || fail "window is ${WIDTH}x$HEIGHT, not ${ww}x$wh"
+
+  click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+  local controls_y=$((HEIGHT - 28 + 11))
+  click 73 "$controls_y" # the rate box
+  xdotool key --window "$win" ctrl+a
+  xdotool type --window "$win" "60"
+  sleep 0.3
+  click 103 "$controls_y" # ">"
+  sleep 1                 # let playback settle
+  local seen
+  seen=$(for _ in $(seq 10); do xdotool getwindowname "$win"; sleep 0.05; done | sort -u | wc -l)
+  [ "$seen" -ge 3 ] || fail "only $seen frame titles in half a second: not playing"
+
+  local v0 x0 t0 v1 x1 t1 shown
+  v0=$(ticks "$viewer_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
+  local perf_pid=""
+  if [ "${QNM_PROFILE:-0}" = 1 ]; then
+    perf record -q ${QNM_PERF_FLAGS:-} -o "$work/perf.data" -p "$viewer_pid" -- sleep "$seconds" \
+      2>/dev/null &
+    perf_pid=$!
+  fi
+  # Titles every 50 ms; a loop of $frames frames at 60 fps takes 400 ms, so no step is missed.
+  shown=$(end=$(($(date +%s%N) + seconds * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do xdotool getwindowname "$win"; sleep 0.05; done |
+      awk -v n="$frames" 'NR > 1 { total += ($1 - prev + n) % n } { prev = $1 } END { print total }')
+  [ -z "$perf_pid" ] || wait "$perf_pid" 2>/dev/null || true
+  v1=$(ticks "$viewer_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+  kill "$viewer_pid" 2>/dev/null || true
+  wait "$viewer_pid" 2>/dev/null || true
+
+  awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v shown="$shown" \
+    -v what="$name: ${fw}x$fh at 60 fps in a ${pw}x$ph picture" 'BEGIN {
+    wall = t1 - t0
+    printf "%s, %.1f s wall\n", what, wall
+    printf "  qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
+    printf "  Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
+    printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, 60 * wall, 100 * shown / (60 * wall)
+  }'
+  if [ "${QNM_PROFILE:-0}" = 1 ]; then
+    [ -z "${QNM_PERF_OUT:-}" ] || cp "$work/perf.data" "$QNM_PERF_OUT.$name"
+    perf report -i "$work/perf.data" --no-children --stdio 2>/dev/null | grep -E '^ +[0-9]' |
+      head -25 || true
+  fi
+  rm -f "$work/$name.qnm"
+}
+
+for c in "${cases[@]}"; do
+  case "$c" in
+  hd) measure hd 1920 1080 1920 1080 ;;
+  4k) measure 4k 3840 2160 1920 1200 ;;
+  *) fail "unknown case $c (hd or 4k)" ;;
+  esac
+done

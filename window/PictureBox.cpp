@@ -127,3 +127,19 @@ void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, 
         std::memcpy(image_.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, row, rowBytes);
     }
 }
+
+// A frame of the image's exact size is scaled straight into it: no buffer, no copy.
+bool PictureBox::DrawDirect(int width, int height, const PixelWriter& draw)
+{
+    if (image_.width() != width || image_.height() != height ||
+        image_.format() != QImage::Format_RGB32) {
+        return false;
+    }
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits()); // detaches a shared copy
+    if (!pixels) {
+        return false;
+    }
+    draw(pixels, image_.bytesPerLine() / 4);
+    ++drawCount_;
+    return true;
+}

@@ -46,6 +46,7 @@ protected:
 private:
     void SetDIBitsToDevice(int xDest, int yDest, int width, int height, const void* bits,
                            const Dib_Related::BitmapInfoHeader& info) override;
+    bool DrawDirect(int width, int height, const PixelWriter& draw) override;
     QSize DeviceSize() const;
     // DeviceSize, made smaller when the image and the pixel buffer would not fit the budget.
     QSize PictureSize() const;

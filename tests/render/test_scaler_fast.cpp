@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The fast scaler's paths (identity, whole-number enlargement, the general separable pass with
-// its narrow and wide dividers, the row reuse, the per-size cache, the 32-bit fallback) against
-// the plain per-pixel scaler, bit for bit, on every instruction set this CPU has.
+// The fast scaler's paths (identity, whole-number enlargement, the narrow pass with its 16- and
+// 32-bit lanes and dividers, the wide pass for strong reductions and sums past 32 bits, the row
+// reuse, the per-size cache) against the plain per-pixel scaler, bit for bit, on every
+// instruction set this CPU has, on one thread and in slices.
 #include "render/Scaler.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,24 +54,15 @@ std::vector<std::uint32_t> ScaleBy(ScaleFn fn, const Planes& p, int tw, int th)
     return out;
 }
 
-std::vector<std::uint32_t> ScaleOn(Scaler::Isa isa, const Planes& p, int tw, int th)
+std::vector<std::uint32_t> ScaleOn(const Scaler::Options& options, const Planes& p, int tw, int th)
 {
     const int stride = tw + 5;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(th),
                                    kUntouched);
-    EXPECT_EQ(Scaler::ScaleWith(isa, p.r.data(), p.g.data(), p.b.data(), out.data(), p.width,
+    EXPECT_EQ(Scaler::ScaleWith(options, p.r.data(), p.g.data(), p.b.data(), out.data(), p.width,
                                 p.height, tw, th, stride),
               0);
     return out;
-}
-
-std::vector<Scaler::Isa> AvailableIsas()
-{
-    std::vector<Scaler::Isa> isas{Scaler::Isa::Portable};
-    if (Scaler::IsaAvailable(Scaler::Isa::Avx2)) {
-        isas.push_back(Scaler::Isa::Avx2);
-    }
-    return isas;
 }
 
 // The first differing pixel, for a readable failure instead of a dump of two vectors.
@@ -108,19 +103,31 @@ const SizeCase kCases[] = {
     {"single pixel", 1, 1, 5, 3},
     {"very wide", 1000, 1, 100, 50},
     {"very tall", 1, 1000, 50, 100},
+    {"outputs across several chunks", 1300, 90, 1250, 90},
+    {"many taps across column tiles", 5000, 7, 1000, 50},
+    {"five taps, the first wide one", 500, 300, 100, 60},
+    {"four taps, the last narrow one", 400, 300, 100, 75},
 };
 
 TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
 {
+    std::string names;
+    for (const std::int64_t target : Scaler::Targets()) {
+        names += std::string(" ") + Scaler::TargetName(target);
+    }
+    RecordProperty("instruction_sets", names);
+    std::printf("instruction sets compared:%s\n", names.c_str());
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message()
                      << c.path << ": " << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
         const Planes p = Busy(c.sw, c.sh);
         const auto want = ScaleBy(Scaler::ScaleReference, p, c.tw, c.th);
         ExpectSame(want, ScaleBy(t_scale_to_dib, p, c.tw, c.th), c.tw + 5);
-        for (const auto isa : AvailableIsas()) {
-            SCOPED_TRACE(isa == Scaler::Isa::Avx2 ? "AVX2" : "portable");
-            ExpectSame(want, ScaleOn(isa, p, c.tw, c.th), c.tw + 5);
+        for (const std::int64_t target : Scaler::Targets()) {
+            SCOPED_TRACE(Scaler::TargetName(target));
+            ExpectSame(want, ScaleOn({target, 1}, p, c.tw, c.th), c.tw + 5);
+            // Slices of rows, more than the rows of some frames.
+            ExpectSame(want, ScaleOn({target, 3}, p, c.tw, c.th), c.tw + 5);
         }
     }
 }
@@ -183,6 +190,37 @@ TEST(ScalerFast, SumsAtTheEdgeOf32BitsStayExact)
         ExpectSame(ScaleBy(Scaler::ScaleReference, p, 10, 10), ScaleBy(t_scale_to_dib, p, 10, 10),
                    15);
     }
+}
+
+TEST(ScalerFast, CallersOnSeveralThreadsGetExactFrames)
+{
+    // Frames big enough to be sliced, from four threads at once: one of them gets the helper
+    // threads, the others scale on their own; each frame must come out whole and exact.
+    const Planes big = Busy(1500, 900), other = Busy(900, 1500);
+    ASSERT_GT(Scaler::SlicesFor(1500, 900, 1000, 600), 1) << "the frame should be sliced";
+    const auto wantBig = ScaleBy(Scaler::ScaleReference, big, 1000, 600);
+    const auto wantOther = ScaleBy(Scaler::ScaleReference, other, 1000, 600);
+    std::vector<std::vector<std::uint32_t>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                got[i] = ScaleBy(t_scale_to_dib, i % 2 ? other : big, 1000, 600);
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ExpectSame(i % 2 ? wantOther : wantBig, got[i], 1005);
+    }
+}
+
+TEST(ScalerFast, SmallFramesStayOnTheCallingThread)
+{
+    EXPECT_EQ(Scaler::SlicesFor(320, 240, 640, 480), 1);
+    EXPECT_EQ(Scaler::SlicesFor(10000000, 1, 1920, 1), 1) << "one output row";
 }
 
 } // namespace

@@ -1,0 +1,658 @@
+// SPDX-License-Identifier: MIT
+// The fast scaler's kernels, written once on Highway and compiled for every instruction set it
+// targets (SSSE3, SSE4, AVX2, AVX-512 and a portable one on x86-64; NEON and SVE on ARM). All
+// arithmetic is on unsigned integers (the float divider is exact by construction), so every target
+// gives the same pixels; ScaleBand below picks one at run time. One job, one band of output rows.
+#include "render/ScalerKernels.h"
+
+#include "render/ScalerJob.h"
+
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "render/ScalerKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace Scaler::Fast::HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+inline std::size_t Index(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+// Shifts every lane right by a count known only at run time (SVE has no same-count form here).
+template <class D, class V> HWY_INLINE V ShiftRightBy(D d, V v, int bits)
+{
+#if HWY_HAVE_SCALABLE
+    return hn::Shr(v, hn::Set(d, static_cast<hn::TFromD<D>>(bits)));
+#else
+    (void)d;
+    return hn::ShiftRightSame(v, bits);
+#endif
+}
+
+// Whether output row oy covers the same source rows with the same weights as the row above.
+bool SameAsAbove(const AxisView& a, std::int32_t o)
+{
+    return a.first[o] == a.first[o - 1] && a.count[o] == a.count[o - 1] &&
+           a.firstWeight[o] == a.firstWeight[o - 1] && a.lastWeight[o] == a.lastWeight[o - 1];
+}
+
+// ---- The vertical pass: sums[i] = the weighted sum of output row oy's source rows at column
+// x0 + i, for one plane. The rows in between the first and the last share one weight, so they
+// are added up first and multiplied once. S: 16-bit lanes when 255 x the vertical total fits.
+
+template <typename S, std::int32_t C>
+void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t oy, std::int32_t n,
+               S* HWY_RESTRICT sums)
+{
+    const hn::ScalableTag<S> d;
+    const hn::Rebind<u8, decltype(d)> d8;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto stride = Index(job.srcWidth);
+    const u8* bottom = top + Index(count - 1) * stride;
+    // C: 1, 2 or 3 rows, spelt out; 0: any count, the rows in between added up first.
+    const S wFirst = static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]);
+    const S wLast = static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]);
+    const S wMid = static_cast<S>(job.ys.outUnit);
+    const auto vFirst = hn::Set(d, wFirst), vLast = hn::Set(d, wLast), vMid = hn::Set(d, wMid);
+    const auto at = [&](const u8* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        auto acc = hn::Mul(vFirst, at(top + x));
+        if constexpr (C == 2) {
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
+        } else if constexpr (C == 3) {
+            acc = hn::Add(acc, hn::Mul(vMid, at(top + stride + x)));
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
+        } else if constexpr (C == 0) {
+            auto mid = hn::Zero(d);
+            const u8* row = top + stride;
+            for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
+                mid = hn::Add(mid, at(row + x));
+            }
+            acc = hn::Add(acc, hn::Mul(vMid, mid));
+            acc = hn::Add(acc, hn::Mul(vLast, at(bottom + x)));
+        }
+        hn::StoreU(acc, d, sums + x);
+    }
+    for (; x < n; ++x) {
+        S mid = 0;
+        for (std::int32_t t = 1; t + 1 < count; ++t) {
+            mid = static_cast<S>(mid + top[Index(t) * stride + Index(x)]);
+        }
+        const S last = count > 1 ? bottom[x] : 0;
+        sums[x] = static_cast<S>(wFirst * top[x] + wMid * mid + wLast * last);
+    }
+}
+
+template <typename S>
+void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, std::int32_t n,
+             S* HWY_RESTRICT sums)
+{
+    const std::int32_t count = job.ys.count[oy];
+    const u8* top = plane + Index(job.ys.first[oy]) * Index(job.srcWidth) + Index(x0);
+    switch (count) {
+    case 1:
+        return SumRowsOf<S, 1>(job, top, count, oy, n, sums);
+    case 2:
+        return SumRowsOf<S, 2>(job, top, count, oy, n, sums);
+    case 3:
+        return SumRowsOf<S, 3>(job, top, count, oy, n, sums);
+    default:
+        return SumRowsOf<S, 0>(job, top, count, oy, n, sums);
+    }
+}
+
+// The vertical sum of C rows (0: any count) at one vector of columns, in the lanes of DS.
+template <std::int32_t C, class DS>
+HWY_INLINE hn::VFromD<DS> ColumnSum(DS ds, const u8* top, std::size_t stride, std::int32_t count,
+                                    hn::VFromD<DS> wFirst, hn::VFromD<DS> wMid,
+                                    hn::VFromD<DS> wLast)
+{
+    const hn::Rebind<u8, DS> d8;
+    const auto at = [&](const u8* p) { return hn::PromoteTo(ds, hn::LoadU(d8, p)); };
+    auto acc = hn::Mul(wFirst, at(top));
+    if constexpr (C == 2) {
+        acc = hn::Add(acc, hn::Mul(wLast, at(top + stride)));
+    } else if constexpr (C == 3) {
+        acc = hn::Add(acc, hn::Mul(wMid, at(top + stride)));
+        acc = hn::Add(acc, hn::Mul(wLast, at(top + 2 * stride)));
+    } else if constexpr (C == 0) {
+        auto mid = hn::Zero(ds);
+        const u8* row = top + stride;
+        for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
+            mid = hn::Add(mid, at(row));
+        }
+        acc = hn::Add(acc, hn::Mul(wMid, mid));
+        acc = hn::Add(acc, hn::Mul(wLast, at(row)));
+    }
+    return acc;
+}
+
+template <class D, class V> HWY_INLINE hn::VFromD<D> Widen(D d, V v)
+{
+    if constexpr (sizeof(hn::TFromD<D>) == sizeof(hn::TFromV<V>)) {
+        (void)d;
+        return v;
+    } else {
+        return hn::PromoteTo(d, v);
+    }
+}
+
+// The vertical pass and the interleave in one: B, G and R sums of output row oy's source rows
+// (in lanes S), widened to L and stored with the alpha lane (255 x the vertical total, which
+// divides to 255) as four lanes per source column, for columns [x0, x0 + n). Returns how many
+// columns it did; whole vectors only.
+template <typename L, typename S, std::int32_t C>
+std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
+                              L* HWY_RESTRICT out)
+{
+    const hn::ScalableTag<L> d;
+    const hn::Rebind<S, decltype(d)> ds;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto stride = Index(job.srcWidth);
+    const std::int32_t count = job.ys.count[oy];
+    const std::size_t at = Index(job.ys.first[oy]) * stride + Index(x0);
+    const u8 *b = job.blue + at, *g = job.green + at, *r = job.red + at;
+    const auto wFirst =
+        hn::Set(ds, static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]));
+    const auto wMid = hn::Set(ds, static_cast<S>(job.ys.outUnit));
+    const auto wLast = hn::Set(ds, static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]));
+    const auto alpha = hn::Set(d, static_cast<L>(255 * job.ys.inUnit));
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        const auto vb = Widen(d, ColumnSum<C>(ds, b + x, stride, count, wFirst, wMid, wLast));
+        const auto vg = Widen(d, ColumnSum<C>(ds, g + x, stride, count, wFirst, wMid, wLast));
+        const auto vr = Widen(d, ColumnSum<C>(ds, r + x, stride, count, wFirst, wMid, wLast));
+        hn::StoreInterleaved4(vb, vg, vr, alpha, d, out + 4 * x);
+    }
+    return x;
+}
+
+template <typename L, typename S>
+std::int32_t SumInterleaved(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
+                            L* HWY_RESTRICT out)
+{
+    switch (job.ys.count[oy]) {
+    case 1:
+        return SumInterleavedOf<L, S, 1>(job, oy, x0, n, out);
+    case 2:
+        return SumInterleavedOf<L, S, 2>(job, oy, x0, n, out);
+    case 3:
+        return SumInterleavedOf<L, S, 3>(job, oy, x0, n, out);
+    default:
+        return SumInterleavedOf<L, S, 0>(job, oy, x0, n, out);
+    }
+}
+
+// ---- The narrow path: vertical sums interleaved with an alpha lane, a short horizontal sum per
+// output pixel, an exact division straight into the output row's bytes.
+
+// Interleaves B, G, R and the alpha lane (255 x the vertical total, which divides to 255) into
+// four lanes of L per pixel.
+template <typename L, typename S>
+void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L* HWY_RESTRICT out)
+{
+    const hn::ScalableTag<L> d;
+    const hn::Rebind<S, decltype(d)> ds;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto va = hn::Set(d, static_cast<L>(alpha));
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        const auto vb = hn::PromoteTo(d, hn::LoadU(ds, b + x));
+        const auto vg = hn::PromoteTo(d, hn::LoadU(ds, g + x));
+        const auto vr = hn::PromoteTo(d, hn::LoadU(ds, r + x));
+        hn::StoreInterleaved4(vb, vg, vr, va, d, out + 4 * x);
+    }
+    for (; x < n; ++x) {
+        out[4 * x] = b[x];
+        out[4 * x + 1] = g[x];
+        out[4 * x + 2] = r[x];
+        out[4 * x + 3] = static_cast<L>(alpha);
+    }
+}
+
+// Same lane width: no promotion (PromoteTo needs a wider type).
+template <>
+void Interleave<u16, u16>(const u16* b, const u16* g, const u16* r, u32 alpha, std::int32_t n,
+                          u16* HWY_RESTRICT out)
+{
+    const hn::ScalableTag<u16> d;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto va = hn::Set(d, static_cast<u16>(alpha));
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        hn::StoreInterleaved4(hn::LoadU(d, b + x), hn::LoadU(d, g + x), hn::LoadU(d, r + x), va, d,
+                              out + 4 * x);
+    }
+    for (; x < n; ++x) {
+        out[4 * x] = b[x];
+        out[4 * x + 1] = g[x];
+        out[4 * x + 2] = r[x];
+        out[4 * x + 3] = static_cast<u16>(alpha);
+    }
+}
+
+template <>
+void Interleave<u32, u32>(const u32* b, const u32* g, const u32* r, u32 alpha, std::int32_t n,
+                          u32* HWY_RESTRICT out)
+{
+    const hn::ScalableTag<u32> d;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto va = hn::Set(d, alpha);
+    std::int32_t x = 0;
+    for (; x + N <= n; x += N) {
+        hn::StoreInterleaved4(hn::LoadU(d, b + x), hn::LoadU(d, g + x), hn::LoadU(d, r + x), va, d,
+                              out + 4 * x);
+    }
+    for (; x < n; ++x) {
+        out[4 * x] = b[x];
+        out[4 * x + 1] = g[x];
+        out[4 * x + 2] = r[x];
+        out[4 * x + 3] = alpha;
+    }
+}
+
+// The horizontal pass over outputs [0, n) of a chunk whose interleaved source row starts at
+// column x0: each output's four lanes are the sum over T taps of weight x pixel. Taps past an
+// output's count weigh 0 and read the row's zero padding, so there is no branch per output. The
+// weights are laid out per tap, four lanes per output, so a group of outputs takes one load.
+#if HWY_TARGET == HWY_SCALAR
+// One lane per vector (Highway's fallback for compilers whose EMU128 is broken): plain loops.
+template <std::int32_t T, typename L>
+void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* HWY_RESTRICT out)
+{
+    const auto* weights = static_cast<const L*>(job.tapWeights);
+    for (std::int32_t o = 0; o < n; ++o) {
+        const L* p = row + 4 * Index(job.xs.first[oa + o] - x0);
+        for (std::int32_t c = 0; c < 4; ++c) {
+            L s = 0;
+            for (std::int32_t t = 0; t < T; ++t) {
+                const L w = weights[Index(t) * job.tapStride + 4 * Index(oa + o) + Index(c)];
+                s = static_cast<L>(s + w * p[4 * t + c]);
+            }
+            out[4 * o + c] = s;
+        }
+    }
+}
+#else
+// The four lanes of each output in a group, from its own place in the row: one load per output,
+// joined in registers (building the group in memory would stall on store forwarding).
+template <class D, typename L>
+HWY_INLINE hn::VFromD<D> LoadGroup(D d, const L* row, const std::int32_t* first, std::int32_t x0)
+{
+    if constexpr (hn::MaxLanes(d) <= 4) {
+        return hn::LoadU(d, row + 4 * Index(first[0] - x0));
+    } else {
+        const hn::Half<D> dh;
+        constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
+        return hn::Combine(d, LoadGroup(dh, row, first + kHalf, x0), LoadGroup(dh, row, first, x0));
+    }
+}
+
+// Groups of outputs as wide as the vectors allow; SVE's length is not known when compiling, so
+// it takes one output at a time.
+#if HWY_HAVE_SCALABLE
+template <typename L> using GroupTag = hn::FixedTag<L, 4>;
+#else
+template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
+#endif
+
+template <std::int32_t T, typename L>
+void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* HWY_RESTRICT out)
+{
+    const GroupTag<L> d;
+    const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
+    const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
+    const std::int32_t* first = job.xs.first + oa;
+    // Outputs past n in the last group read padding (first[] and the weights are padded).
+    for (std::int32_t o = 0; o < n; o += group) {
+        auto s = hn::Zero(d);
+        for (std::int32_t t = 0; t < T; ++t) {
+            const auto w = hn::LoadU(d, weights + Index(t) * job.tapStride + 4 * Index(o));
+            s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, first + o, x0)));
+        }
+        hn::StoreU(s, d, out + 4 * o);
+    }
+}
+#endif
+
+template <typename L>
+void SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* out)
+{
+    switch (job.xs.taps) {
+    case 1:
+        return SumColumns<1, L>(job, oa, n, x0, row, out);
+    case 2:
+        return SumColumns<2, L>(job, oa, n, x0, row, out);
+    case 3:
+        return SumColumns<3, L>(job, oa, n, x0, row, out);
+    default:
+        return SumColumns<kNarrowTaps, L>(job, oa, n, x0, row, out);
+    }
+}
+
+// Each lane of the sums becomes one byte of the output: B, G, R, A per pixel.
+void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+{
+    const hn::ScalableTag<u16> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const hn::Rebind<u8, decltype(d)> d8;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto half = hn::Set(d, static_cast<u16>(div.half));
+    const auto mul = hn::Set(d, static_cast<u16>(div.mul));
+    const int shift = static_cast<int>(div.shift);
+    std::int32_t i = 0;
+    for (; i + N <= lanes; i += N) {
+        const auto q =
+            ShiftRightBy(d, hn::MulHigh(hn::Add(hn::LoadU(d, sums + i), half), mul), shift);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
+    }
+    for (; i < lanes; ++i) {
+        const u32 high = (u32{static_cast<u16>(sums[i] + div.half)} * div.mul) >> 16;
+        dst[i] = static_cast<u8>(high >> div.shift);
+    }
+}
+
+// 32-bit lanes: the two common methods in vectors, the two rare ones (totals of millions) plain.
+void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+{
+    const hn::ScalableTag<u32> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<u8, decltype(d)> d8;
+    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+    const auto half = hn::Set(d, div.half);
+    const int pre = static_cast<int>(div.preShift), shift = static_cast<int>(div.shift);
+    std::int32_t i = 0;
+    if (div.method == Divider::Method::Narrow) {
+        const auto mul = hn::Set(d, div.mul);
+        for (; i + N <= lanes; i += N) {
+            const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
+            const auto q = ShiftRightBy(d, hn::Mul(n, mul), shift);
+            hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
+        }
+    } else if (div.method == Divider::Method::Float) {
+        const auto reciprocal = hn::Set(df, div.reciprocalFloat);
+        for (; i + N <= lanes; i += N) {
+            const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
+            const auto q =
+                hn::ConvertTo(di, hn::Mul(hn::ConvertTo(df, hn::BitCast(di, n)), reciprocal));
+            hn::StoreU(hn::DemoteTo(d8, q), d8, dst + i);
+        }
+    }
+    for (; i < lanes; ++i) {
+        const u32 n = sums[i] + div.half;
+        switch (div.method) {
+        case Divider::Method::Narrow:
+            dst[i] = static_cast<u8>(((n >> div.preShift) * div.mul) >> div.shift);
+            break;
+        case Divider::Method::Float: {
+            const auto v = static_cast<float>(static_cast<std::int32_t>(n >> div.preShift));
+            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocalFloat));
+            break;
+        }
+        case Divider::Method::Double: {
+            const auto v = static_cast<double>(static_cast<std::int32_t>(n));
+            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocal));
+            break;
+        }
+        case Divider::Method::MulHigh: {
+            const u32 q = static_cast<u32>((static_cast<u64>(n) * div.mul) >> 32);
+            dst[i] = static_cast<u8>(q + (n - q * div.denom >= div.denom ? 1u : 0u));
+            break;
+        }
+        }
+    }
+}
+
+// Where a thread's scratch words go (see ScratchWords).
+struct Scratch
+{
+    void* sums[3]; // B, G, R vertical sums of one tile
+    void* row;     // the tile interleaved, with zero padding after it
+    void* out;     // one chunk's horizontal sums
+    u64* wide[3];  // the wide path's per-output 64-bit sums, B, G, R
+};
+
+Scratch Carve(const Job& job, u64* words)
+{
+    constexpr std::size_t kTileWords = (kTileColumns + 16) * 4 / 8;
+    Scratch s{};
+    for (int c = 0; c < 3; ++c) {
+        s.sums[c] = words + Index(c) * kTileWords;
+    }
+    // Sums: 32-bit lanes per tile column; the interleaved row: four of them per column.
+    s.row = words + 3 * kTileWords;
+    s.out = words + 7 * kTileWords;
+    u64* wide = words + 7 * kTileWords + (4 * (kChunkOutputs + kGroupMax) * 4 + 64) / 8;
+    for (int c = 0; c < 3; ++c) {
+        s.wide[c] = wide + Index(c) * Index(job.width);
+    }
+    return s;
+}
+
+// One output row on the narrow path, in chunks of outputs whose source columns fit a tile.
+template <typename L, typename S>
+void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
+{
+    auto* row = static_cast<L*>(s.row);
+    auto* out = static_cast<L*>(s.out);
+    S* sums[3] = {static_cast<S*>(s.sums[0]), static_cast<S*>(s.sums[1]),
+                  static_cast<S*>(s.sums[2])};
+    const u32 alpha = 255 * job.ys.inUnit;
+    for (std::int32_t oa = 0; oa < job.width; oa += kChunkOutputs) {
+        const std::int32_t n = job.width - oa < kChunkOutputs ? job.width - oa : kChunkOutputs;
+        const std::int32_t x0 = job.xs.first[oa];
+        const std::int32_t last = oa + n - 1;
+        const std::int32_t x1 = job.xs.first[last] + job.xs.count[last];
+        // Whole vectors in registers, the last few columns through the planar sums.
+        const std::int32_t done = SumInterleaved<L, S>(job, oy, x0, x1 - x0, row);
+        const std::int32_t rest = x1 - x0 - done;
+        SumRows(job, job.blue, oy, x0 + done, rest, sums[0]);
+        SumRows(job, job.green, oy, x0 + done, rest, sums[1]);
+        SumRows(job, job.red, oy, x0 + done, rest, sums[2]);
+        Interleave<L, S>(sums[0], sums[1], sums[2], alpha, rest, row + 4 * Index(done));
+        // Unused taps of the last outputs read here with weight 0.
+        std::memset(row + 4 * Index(x1 - x0), 0, 4 * kNarrowTaps * sizeof(L));
+        SumOutputs(job, oa, n, x0, row, out);
+        Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
+    }
+}
+
+// ---- The wide path: per-channel vertical sums of each tile of source columns, added into each
+// output pixel's 64-bit sum with its edge weights; then an exact division.
+
+// Adds the columns [from, to) of a tile (tile column 0 is source column x0) to output o's sum.
+inline u64 SpanSum(const Job& job, const u32* sums, std::int32_t x0, std::int32_t o,
+                   std::int32_t from, std::int32_t to)
+{
+    const std::int32_t first = job.xs.first[o], last = first + job.xs.count[o] - 1;
+    if (first == last) {
+        return u64{job.xs.inUnit} * sums[first - x0];
+    }
+    u64 total = 0;
+    std::int32_t x = from;
+    if (x == first) {
+        total += u64{job.xs.firstWeight[o]} * sums[x - x0];
+        ++x;
+    }
+    const std::int32_t midEnd = to > last ? last : to;
+    u64 mid = 0;
+    for (std::int32_t i = x; i < midEnd; ++i) {
+        mid += sums[i - x0];
+    }
+    total += u64{job.xs.outUnit} * mid;
+    if (to > last) {
+        total += u64{job.xs.lastWeight[o]} * sums[last - x0];
+    }
+    return total;
+}
+
+void WideRow(const Job& job, std::int32_t oy, const Scratch& s, u32* dst)
+{
+    const u8* planes[3] = {job.blue, job.green, job.red};
+    for (int c = 0; c < 3; ++c) {
+        std::memset(s.wide[c], 0, Index(job.width) * sizeof(u64));
+    }
+    std::int32_t o = 0; // the first output not yet complete
+    for (std::int32_t x0 = 0; x0 < job.srcWidth; x0 += kTileColumns) {
+        const std::int32_t n = job.srcWidth - x0 < kTileColumns ? job.srcWidth - x0 : kTileColumns;
+        for (int c = 0; c < 3; ++c) {
+            SumRows(job, planes[c], oy, x0, n, static_cast<u32*>(s.sums[c]));
+        }
+        for (std::int32_t k = o; k < job.width && job.xs.first[k] < x0 + n; ++k) {
+            const std::int32_t from = job.xs.first[k] > x0 ? job.xs.first[k] : x0;
+            const std::int32_t end = job.xs.first[k] + job.xs.count[k];
+            const std::int32_t to = end < x0 + n ? end : x0 + n;
+            for (int c = 0; c < 3; ++c) {
+                s.wide[c][k] += SpanSum(job, static_cast<const u32*>(s.sums[c]), x0, k, from, to);
+            }
+            if (end <= x0 + n) {
+                o = k + 1;
+            }
+        }
+    }
+    const u64 total = u64{job.xs.inUnit} * job.ys.inUnit;
+    for (std::int32_t k = 0; k < job.width; ++k) {
+        const auto channel = [&](int c) { return (s.wide[c][k] + total / 2) / total; };
+        dst[k] = static_cast<u32>(0xFF000000u | channel(2) << 16 | channel(1) << 8 | channel(0));
+    }
+}
+
+// ---- Whole-number enlargement: every output pixel is one source pixel.
+
+template <std::int32_t K>
+void Repeat(const u8* r, const u8* g, const u8* b, std::int32_t from, std::int32_t n,
+            std::int32_t k, u32* dst)
+{
+    const std::int32_t times = K > 0 ? K : k;
+    for (std::int32_t x = from; x < n; ++x) {
+        const u32 px = 0xFF000000u | u32{r[x]} << 16 | u32{g[x]} << 8 | b[x];
+        for (std::int32_t j = 0; j < times; ++j) {
+            dst[Index(x) * Index(times) + Index(j)] = px;
+        }
+    }
+}
+
+void EnlargeRow(const Job& job, std::int32_t sy, u32* dst)
+{
+    const std::size_t at = Index(sy) * Index(job.srcWidth);
+    const u8 *r = job.red + at, *g = job.green + at, *b = job.blue + at;
+    const std::int32_t k = job.xs.enlarge;
+    std::int32_t x = 0;
+    if (k == 1) {
+        const hn::ScalableTag<u8> d;
+        const auto N = static_cast<std::int32_t>(hn::Lanes(d));
+        const auto alpha = hn::Set(d, u8{0xFF});
+        auto* bytes = reinterpret_cast<u8*>(dst);
+        for (; x + N <= job.srcWidth; x += N) {
+            hn::StoreInterleaved4(hn::LoadU(d, b + x), hn::LoadU(d, g + x), hn::LoadU(d, r + x),
+                                  alpha, d, bytes + 4 * x);
+        }
+    }
+    // The common factors with a constant count, for the compiler to unroll and vectorise.
+    switch (k) {
+    case 1:
+        return Repeat<1>(r, g, b, x, job.srcWidth, k, dst);
+    case 2:
+        return Repeat<2>(r, g, b, x, job.srcWidth, k, dst);
+    case 3:
+        return Repeat<3>(r, g, b, x, job.srcWidth, k, dst);
+    case 4:
+        return Repeat<4>(r, g, b, x, job.srcWidth, k, dst);
+    default:
+        return Repeat<0>(r, g, b, x, job.srcWidth, k, dst);
+    }
+}
+
+template <typename L, typename S>
+void NarrowRows(const Job& job, std::int32_t begin, std::int32_t end, const Scratch& s)
+{
+    for (std::int32_t oy = begin; oy < end; ++oy) {
+        u32* dst = job.frame + oy * job.stride;
+        if (oy > begin && SameAsAbove(job.ys, oy)) {
+            std::memcpy(dst, dst - job.stride, Index(job.width) * sizeof(u32));
+        } else {
+            NarrowRow<L, S>(job, oy, s, reinterpret_cast<u8*>(dst));
+        }
+    }
+}
+
+// Writes output rows [begin, end) of the frame. Rows that repeat the row above copy it, within
+// the band only: the row above may belong to another thread.
+void ScaleBandImpl(const Job& job, std::int32_t begin, std::int32_t end, u64* scratch)
+{
+    const Scratch s = Carve(job, scratch);
+    if (job.path == Path::Narrow16) {
+        return NarrowRows<u16, u16>(job, begin, end, s);
+    }
+    if (job.path == Path::Narrow32) {
+        return job.verticalSixteen ? NarrowRows<u32, u16>(job, begin, end, s)
+                                   : NarrowRows<u32, u32>(job, begin, end, s);
+    }
+    for (std::int32_t oy = begin; oy < end; ++oy) {
+        u32* dst = job.frame + oy * job.stride;
+        if (oy > begin && SameAsAbove(job.ys, oy)) {
+            std::memcpy(dst, dst - job.stride, Index(job.width) * sizeof(u32));
+        } else if (job.path == Path::Enlarge) {
+            EnlargeRow(job, oy / job.ys.enlarge, dst);
+        } else {
+            WideRow(job, oy, s, dst);
+        }
+    }
+}
+
+} // namespace
+
+void ScaleBand(const Job& job, std::int32_t begin, std::int32_t end, std::uint64_t* scratch)
+{
+    ScaleBandImpl(job, begin, end, scratch);
+}
+
+} // namespace Scaler::Fast::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Scaler::Fast {
+
+HWY_EXPORT(ScaleBand);
+
+std::vector<std::int64_t> CompiledTargets()
+{
+    std::vector<std::int64_t> targets;
+    for (std::int64_t left = hwy::SupportedTargets() & HWY_TARGETS; left != 0; left &= left - 1) {
+        targets.push_back(left & -left);
+    }
+    return targets;
+}
+
+BandKernel KernelFor(std::int64_t target)
+{
+    // The slot HWY_DYNAMIC_DISPATCH would take if `target` were the best one supported.
+    const std::int64_t mask = HWY_CHOSEN_TARGET_SHIFT(target) | HWY_CHOSEN_TARGET_MASK_SCALAR;
+    return HWY_DISPATCH_TABLE(
+        ScaleBand)[hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<std::uint64_t>(mask))];
+}
+
+BandKernel BestKernel()
+{
+    static const BandKernel best = KernelFor(CompiledTargets().front());
+    return best;
+}
+
+} // namespace Scaler::Fast
+#endif
