@@ -5,49 +5,27 @@
 // export would. FFmpeg's own decoders and encoders are not fuzzed here.
 #include "convert/Failure.h"
 #include "convert/QnmSource.h"
+#include "fuzz/ScratchFile.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using ScratchFile::Check;
+using ScratchFile::WriteAll;
+
 // Frames larger than this are described but not read: the reading is the same at any size.
 constexpr std::int64_t kMaxPlane = std::int64_t{1} << 22;
-
-void Check(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
-std::string ScratchPath()
-{
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/qnm-fuzz-convert-" + std::to_string(getpid()) + ".qnm";
-}
-
-void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        Check(put > 0);
-        done += static_cast<std::size_t>(put);
-    }
-    ::close(fd);
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = ScratchPath();
+    static const std::string path = ScratchFile::Path("convert.qnm");
     WriteAll(path, data, size);
     try {
         const Convert::QnmSource source = Convert::QnmSource::Open(path);

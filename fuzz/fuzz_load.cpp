@@ -7,10 +7,10 @@
 // viewer; the file the viewer sees is the input, byte for byte.
 #include "core/Module1.h"
 #include "fuzz/FakeWindow.h"
+#include "fuzz/ScratchFile.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
 #include <ostream>
 #include <streambuf>
@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 namespace {
+
+using ScratchFile::Check;
+using ScratchFile::WriteAll;
 
 struct Size
 {
@@ -32,36 +35,11 @@ constexpr Size kSizes[] = {{1, 1},     {2, 3},     {7, 5},   {64, 48},
 constexpr Size kSmallSizes[] = {{1, 1},   {3, 2},   {5, 7},   {33, 17},
                                 {48, 64}, {160, 1}, {1, 120}, {13, 11}};
 
-void Check(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
 class NullBuffer : public std::streambuf
 {
 protected:
     int overflow(int c) override { return c; }
 };
-
-std::string ScratchPath(const char* name)
-{
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/qnm-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
-
-void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        Check(put > 0);
-        done += static_cast<std::size_t>(put);
-    }
-    ::close(fd);
-}
 
 // A good 3 x 2 animation of 4 frames, to be on screen before the input is loaded.
 const std::string& PreviousAnimation()
@@ -72,7 +50,7 @@ const std::string& PreviousAnimation()
         for (std::size_t i = 20; i < sizeof bytes; ++i) {
             bytes[i] = static_cast<std::uint8_t>(i * 37);
         }
-        const std::string p = ScratchPath("previous.qnm");
+        const std::string p = ScratchFile::Path("previous.qnm");
         WriteAll(p, bytes, sizeof bytes);
         return p;
     }();
@@ -137,7 +115,7 @@ void CheckLoad(const Module1::ViewerState& state, const FuzzWindow::Window& wind
 
 void Run(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = ScratchPath("input.qnm");
+    static const std::string path = ScratchFile::Path("input.qnm");
     WriteAll(path, data, size);
     const std::uint32_t knobs = SecondWord(data, size);
 

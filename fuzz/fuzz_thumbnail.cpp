@@ -3,51 +3,29 @@
 // file that lands in a folder: each input is written out as a file, read by FirstFrame::Read and,
 // when that accepts it, scaled to a thumbnail. The second header word (ignored by the format)
 // picks the thumbnail size.
+#include "fuzz/ScratchFile.h"
 #include "thumbnailer/FirstFrame.h"
 #include "thumbnailer/Thumbnail.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+using ScratchFile::Check;
+using ScratchFile::WriteAll;
+
 constexpr int kSizes[] = {1, 2, 3, 17, 64, 128, 256, 333};
-
-void Check(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
-std::string ScratchPath()
-{
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/qnm-fuzz-thumb-" + std::to_string(getpid()) + ".qnm";
-}
-
-void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        Check(put > 0);
-        done += static_cast<std::size_t>(put);
-    }
-    ::close(fd);
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = ScratchPath();
+    static const std::string path = ScratchFile::Path("thumb.qnm");
     WriteAll(path, data, size);
     FirstFrame::Frame frame;
     try {
