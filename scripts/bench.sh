@@ -16,18 +16,7 @@ reps=${QNM_BENCH_REPS:-5}
 
 # Benchmark-only packages: installed here, so the normal build never needs them.
 bench_packages=(libbenchmark-dev libswscale-dev libavutil-dev pkg-config)
-missing=()
-for p in "${bench_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-scripts/install-deps.sh
+scripts/install-deps.sh "${bench_packages[@]}"
 
 if [ -z "$build" ]; then
   build=build-bench

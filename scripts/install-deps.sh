@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian 12 packages the build, the tests and the end-to-end checks need.
+# Installs the Debian 12 packages the build, the tests and the end-to-end checks need, and the
+# extra packages a script names:   scripts/install-deps.sh [PACKAGE...]
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
   mandoc groff-base lintian file dpkg-dev
   libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  "$@"
 )
 
 missing=()
@@ -24,7 +26,7 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -18,18 +18,7 @@ cap_gib=${QNM_MEASURE_CAP_GIB:-8}
 cap=$((cap_gib << 30)) # prlimit takes bytes: it reads "8G" as something else
 if [ -z "${QNM_MEASURE_NO_BUILD:-}" ]; then
   # Measuring only: /usr/bin/time for the peak RSS, pgrep to find the viewer under it.
-  missing=()
-  for p in time procps; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "Installing: ${missing[*]}" >&2
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-  scripts/install-deps.sh
+  scripts/install-deps.sh time procps
 fi
 if [ -z "$build" ]; then
   build=build
