@@ -204,62 +204,25 @@ template <typename L, typename S>
 void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L* HWY_RESTRICT out)
 {
     const hn::ScalableTag<L> d;
-    const hn::Rebind<S, decltype(d)> ds;
     const auto N = static_cast<std::int32_t>(hn::Lanes(d));
     const auto va = hn::Set(d, static_cast<L>(alpha));
+    // PromoteTo needs a wider type: sums already as wide as the lanes are loaded as they are.
+    const auto load = [&](const S* p) {
+        if constexpr (sizeof(S) == sizeof(L)) {
+            return hn::LoadU(d, p);
+        } else {
+            return hn::PromoteTo(d, hn::LoadU(hn::Rebind<S, decltype(d)>(), p));
+        }
+    };
     std::int32_t x = 0;
     for (; x + N <= n; x += N) {
-        const auto vb = hn::PromoteTo(d, hn::LoadU(ds, b + x));
-        const auto vg = hn::PromoteTo(d, hn::LoadU(ds, g + x));
-        const auto vr = hn::PromoteTo(d, hn::LoadU(ds, r + x));
-        hn::StoreInterleaved4(vb, vg, vr, va, d, out + 4 * x);
+        hn::StoreInterleaved4(load(b + x), load(g + x), load(r + x), va, d, out + 4 * x);
     }
     for (; x < n; ++x) {
-        out[4 * x] = b[x];
-        out[4 * x + 1] = g[x];
-        out[4 * x + 2] = r[x];
+        out[4 * x] = static_cast<L>(b[x]);
+        out[4 * x + 1] = static_cast<L>(g[x]);
+        out[4 * x + 2] = static_cast<L>(r[x]);
         out[4 * x + 3] = static_cast<L>(alpha);
-    }
-}
-
-// Same lane width: no promotion (PromoteTo needs a wider type).
-template <>
-void Interleave<u16, u16>(const u16* b, const u16* g, const u16* r, u32 alpha, std::int32_t n,
-                          u16* HWY_RESTRICT out)
-{
-    const hn::ScalableTag<u16> d;
-    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto va = hn::Set(d, static_cast<u16>(alpha));
-    std::int32_t x = 0;
-    for (; x + N <= n; x += N) {
-        hn::StoreInterleaved4(hn::LoadU(d, b + x), hn::LoadU(d, g + x), hn::LoadU(d, r + x), va, d,
-                              out + 4 * x);
-    }
-    for (; x < n; ++x) {
-        out[4 * x] = b[x];
-        out[4 * x + 1] = g[x];
-        out[4 * x + 2] = r[x];
-        out[4 * x + 3] = static_cast<u16>(alpha);
-    }
-}
-
-template <>
-void Interleave<u32, u32>(const u32* b, const u32* g, const u32* r, u32 alpha, std::int32_t n,
-                          u32* HWY_RESTRICT out)
-{
-    const hn::ScalableTag<u32> d;
-    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto va = hn::Set(d, alpha);
-    std::int32_t x = 0;
-    for (; x + N <= n; x += N) {
-        hn::StoreInterleaved4(hn::LoadU(d, b + x), hn::LoadU(d, g + x), hn::LoadU(d, r + x), va, d,
-                              out + 4 * x);
-    }
-    for (; x < n; ++x) {
-        out[4 * x] = b[x];
-        out[4 * x + 1] = g[x];
-        out[4 * x + 2] = r[x];
-        out[4 * x + 3] = alpha;
     }
 }
 
