@@ -69,6 +69,17 @@ std::int64_t AnimationFile::Size() const
     return info.st_size;
 }
 
+AnimationFile::Version AnimationFile::CurrentVersion() const
+{
+    struct stat info
+    {
+    };
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        return {};
+    }
+    return {info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 std::int64_t AnimationFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> dst) const
 {
     if (fd_ < 0 || offset < 0) {

@@ -37,6 +37,18 @@ public:
     // Current length of the file in bytes, or -1 when it cannot be told.
     std::int64_t Size() const;
 
+    // Tells one state of the file's bytes from another: every write or truncation moves the
+    // change time (which no program can set back) or the length.
+    struct Version
+    {
+        std::int64_t size = -1;
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
+        bool operator==(const Version&) const = default;
+    };
+    // The file's version now; size -1 when it cannot be told.
+    Version CurrentVersion() const;
+
     // Fills `dst` from byte `offset`. Bytes past the end of the file become zeros. Returns how
     // many bytes came from the file, or -1 when the read failed outright; `dst` is then untouched.
     std::int64_t ReadAt(std::int64_t offset, std::span<std::uint8_t> dst) const;

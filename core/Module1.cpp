@@ -57,13 +57,27 @@ std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const Vie
     return std::nullopt;
 }
 
-void ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_t k, Plane& plane)
+// Returns whether the plane now holds frame k's bytes (black past the end of the file).
+bool ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_t k, Plane& plane)
 {
     const auto offset =
         QnmFormat::PlaneOffset(state.MaxX, state.MaxY, state.FrameCount, channel, k);
-    if (offset) {
-        state.FileNumber.ReadAt(*offset, plane); // a failed read leaves the plane as it was
+    // A failed read leaves the plane as it was.
+    return offset && state.FileNumber.ReadAt(*offset, plane) >= 0;
+}
+
+void ReadFrame(ViewerState& state, std::int32_t k)
+{
+    // Taken before reading: a change made while the planes are read shows as a new version.
+    const AnimationFile::Version version = state.FileNumber.CurrentVersion();
+    if (k == state.PlanesFrame && version.size >= 0 && version == state.PlanesVersion) {
+        return;
     }
+    const bool red = ReadPlane(state, QnmFormat::Channel::Red, k, state.RedPlane);
+    const bool green = ReadPlane(state, QnmFormat::Channel::Green, k, state.GreenPlane);
+    const bool blue = ReadPlane(state, QnmFormat::Channel::Blue, k, state.BluePlane);
+    state.PlanesFrame = red && green && blue ? k : -1;
+    state.PlanesVersion = version;
 }
 
 } // namespace
@@ -119,6 +133,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     state.BluePlane = std::move(blue);
     state.FileNumber = std::move(file);
     state.FilePath = std::move(filePath);
+    state.PlanesFrame = -1;
 
     window.FrameScrollBar().SetValue(0); // may show frame 0 at once, through the change handler
     window.FrameScrollBar().SetMax(static_cast<std::int16_t>(state.FrameCount - 1));
@@ -137,9 +152,7 @@ void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k)
     if (state.LoadState == -1) {
         return;
     }
-    ReadPlane(state, QnmFormat::Channel::Red, k, state.RedPlane);
-    ReadPlane(state, QnmFormat::Channel::Green, k, state.GreenPlane);
-    ReadPlane(state, QnmFormat::Channel::Blue, k, state.BluePlane);
+    ReadFrame(state, k);
 
     Dib_Related::DrawPlanes(window.Picture(), state.MaxX, state.MaxY, state.RedPlane,
                             state.GreenPlane, state.BluePlane);

@@ -28,6 +28,10 @@ struct ViewerState
     std::string FilePath;
     // 0: an animation is loaded and frames may be shown; -1: nothing may be shown.
     std::int32_t LoadState = -1;
+    // The frame the three planes hold in full and the file's version it was read from; -1: none
+    // known. A tick draws its frame twice: the second draw need not read the file again.
+    std::int32_t PlanesFrame = -1;
+    AnimationFile::Version PlanesVersion;
 };
 
 // Bytes held by the three planes.
@@ -54,7 +58,8 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
 
 // Reads frame k from the open file and draws it; does nothing for an index outside the animation
 // or while nothing is loaded. Failed reads are skipped (that plane keeps its contents); reads past
-// the end of a truncated file give black. Throws what drawing throws (std::bad_alloc, ...).
+// the end of a truncated file give black. The file is not read again while the planes hold frame
+// k read from the file as it is now. Throws what drawing throws (std::bad_alloc, ...).
 void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k);
 
 // The one way a file gets loaded: LoadState <- LoadAnimation(path), then ShowFrame(0).

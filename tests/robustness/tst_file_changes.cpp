@@ -9,9 +9,13 @@
 #include "window/Form1.h"
 
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using Fixtures::FlatColour;
@@ -36,6 +40,20 @@ QRgb Opaque(Fixtures::Rgb c)
 void Tick(Form1& form)
 {
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+}
+
+// Bytes this process has read from files so far, by every thread.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
 }
 
 // A playing viewer with stderr and message boxes watched for the whole test.
@@ -76,6 +94,7 @@ private slots:
     void emptiedWhilePlaying();
     void replacedByRenameKeepsPlayingTheOpenFile();
     void overwrittenInPlaceKeepsTheLoadedSizes();
+    void aTickReadsItsFrameOnceUntilTheFileChanges();
 
 private:
     std::string Animation(const std::string& name)
@@ -148,6 +167,34 @@ void TestFileChanges::overwrittenInPlaceKeepsTheLoadedSizes()
     viewer.form.Command3->click();
     viewer.form.HScroll1->SetValue(kFrames - 1); // its planes lie past the new end
     QCOMPARE(Centre(viewer.form), qRgb(0, 0, 0));
+}
+
+void TestFileChanges::aTickReadsItsFrameOnceUntilTheFileChanges()
+{
+    // Planes large enough for the read counter to tell one read of a frame from two.
+    constexpr int width = 400, height = 300, plane = width * height;
+    const std::string path = dir_.WriteFlat("counted.qnm", width, height, 4);
+    Playing viewer(path);
+    viewer.form.Command3->click();
+    const QImage& image = viewer.form.Picture1->Image();
+    const auto centre = [&] { return image.pixel(image.width() / 2, image.height() / 2); };
+
+    const std::uint64_t before = BytesRead();
+    Tick(viewer.form); // moves the bar (one draw), then draws the same frame again
+    const std::uint64_t read = BytesRead() - before;
+    QVERIFY2(read >= 3 * plane && read < 4 * plane, std::to_string(read).c_str());
+
+    // The change time moves in steps of a clock tick: write in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int shown = viewer.form.HScroll1->Value();
+    const std::vector<std::uint8_t> red(plane, 0x7F);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, red.data(), red.size(), 20 + off_t{shown} * plane), ssize_t{plane});
+    ::close(fd);
+    QVERIFY(QMetaObject::invokeMethod(&viewer.form, "HScroll1_Change"));
+    const Fixtures::Rgb flat = FlatColour(shown);
+    QCOMPARE(centre() | 0xFF000000u, qRgb(0x7F, flat.g, flat.b));
 }
 
 QTEST_MAIN(TestFileChanges)
