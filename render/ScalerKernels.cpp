@@ -7,6 +7,7 @@
 
 #include "render/ScalerJob.h"
 
+#include <algorithm>
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
@@ -28,6 +29,12 @@ inline std::size_t Index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
 }
+
+// Highway's SCALAR target (x86-64 CPUs without SSSE3, other CPUs without SIMD) has one lane per
+// vector. There, plain loops over whole rows do the vertical sums, the interleave, the division
+// and the copies: the compiler vectorises them for the CPU's baseline (SSE2 on x86-64), several
+// times faster than one-lane vectors.
+constexpr bool kPlainLoops = HWY_TARGET == HWY_SCALAR;
 
 // Shifts every lane right by a count known only at run time (SVE has no same-count form here).
 template <class D, class V> HWY_INLINE V ShiftRightBy(D d, V v, int bits)
@@ -51,6 +58,28 @@ bool SameAsAbove(const AxisView& a, std::int32_t o)
 // x0 + i, for one plane. The rows in between the first and the last share one weight, so they
 // are added up first and multiplied once. S: 16-bit lanes when 255 x the vertical total fits.
 
+// A row at a time: every loop runs over contiguous columns.
+template <typename S>
+void SumRowsPlain(const u8* top, std::size_t stride, std::int32_t count, S wFirst, S wMid, S wLast,
+                  std::int32_t n, S* HWY_RESTRICT sums)
+{
+    for (std::int32_t x = 0; x < n; ++x) {
+        sums[x] = static_cast<S>(wFirst * top[x]);
+    }
+    if (count == 1) {
+        return;
+    }
+    const u8* row = top + stride;
+    for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
+        for (std::int32_t x = 0; x < n; ++x) {
+            sums[x] = static_cast<S>(sums[x] + wMid * row[x]);
+        }
+    }
+    for (std::int32_t x = 0; x < n; ++x) {
+        sums[x] = static_cast<S>(sums[x] + wLast * row[x]);
+    }
+}
+
 template <typename S, std::int32_t C>
 void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t oy, std::int32_t n,
                S* HWY_RESTRICT sums)
@@ -64,6 +93,9 @@ void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t o
     const S wFirst = static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]);
     const S wLast = static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]);
     const S wMid = static_cast<S>(job.ys.outUnit);
+    if constexpr (kPlainLoops) {
+        return SumRowsPlain(top, stride, count, wFirst, wMid, wLast, n, sums);
+    }
     const auto vFirst = hn::Set(d, wFirst), vLast = hn::Set(d, wLast), vMid = hn::Set(d, wMid);
     const auto at = [&](const u8* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
     std::int32_t x = 0;
@@ -250,6 +282,7 @@ void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
     }
 }
 #else
+
 // The four lanes of each output in a group, from its own place in the row: one load per output,
 // joined in registers (building the group in memory would stall on store forwarding).
 template <class D, typename L>
@@ -319,7 +352,7 @@ void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
     const auto mul = hn::Set(d, static_cast<u16>(div.mul));
     const int shift = static_cast<int>(div.shift);
     std::int32_t i = 0;
-    for (; i + N <= lanes; i += N) {
+    for (; !kPlainLoops && i + N <= lanes; i += N) {
         const auto q =
             ShiftRightBy(d, hn::MulHigh(hn::Add(hn::LoadU(d, sums + i), half), mul), shift);
         hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
@@ -330,7 +363,40 @@ void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
     }
 }
 
-// 32-bit lanes: the two common methods in vectors, the two rare ones (totals of millions) plain.
+// 32-bit lanes, one method per loop (so each loop vectorises where the CPU allows).
+void DividePlain(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+{
+    switch (div.method) {
+    case Divider::Method::Narrow:
+        for (std::int32_t i = 0; i < lanes; ++i) {
+            dst[i] =
+                static_cast<u8>((((sums[i] + div.half) >> div.preShift) * div.mul) >> div.shift);
+        }
+        return;
+    case Divider::Method::Float:
+        for (std::int32_t i = 0; i < lanes; ++i) {
+            const u32 n = (sums[i] + div.half) >> div.preShift;
+            const auto v = static_cast<float>(static_cast<std::int32_t>(n));
+            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocalFloat));
+        }
+        return;
+    case Divider::Method::Double:
+        for (std::int32_t i = 0; i < lanes; ++i) {
+            const auto v = static_cast<double>(static_cast<std::int32_t>(sums[i] + div.half));
+            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocal));
+        }
+        return;
+    case Divider::Method::MulHigh:
+        for (std::int32_t i = 0; i < lanes; ++i) {
+            const u32 n = sums[i] + div.half;
+            const u32 q = static_cast<u32>((static_cast<u64>(n) * div.mul) >> 32);
+            dst[i] = static_cast<u8>(q + (n - q * div.denom >= div.denom ? 1u : 0u));
+        }
+        return;
+    }
+}
+
+// The two common methods in vectors, the two rare ones (totals of millions) plain.
 void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
 {
     const hn::ScalableTag<u32> d;
@@ -341,14 +407,14 @@ void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
     const auto half = hn::Set(d, div.half);
     const int pre = static_cast<int>(div.preShift), shift = static_cast<int>(div.shift);
     std::int32_t i = 0;
-    if (div.method == Divider::Method::Narrow) {
+    if (!kPlainLoops && div.method == Divider::Method::Narrow) {
         const auto mul = hn::Set(d, div.mul);
         for (; i + N <= lanes; i += N) {
             const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
             const auto q = ShiftRightBy(d, hn::Mul(n, mul), shift);
             hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
         }
-    } else if (div.method == Divider::Method::Float) {
+    } else if (!kPlainLoops && div.method == Divider::Method::Float) {
         const auto reciprocal = hn::Set(df, div.reciprocalFloat);
         for (; i + N <= lanes; i += N) {
             const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
@@ -357,29 +423,7 @@ void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RES
             hn::StoreU(hn::DemoteTo(d8, q), d8, dst + i);
         }
     }
-    for (; i < lanes; ++i) {
-        const u32 n = sums[i] + div.half;
-        switch (div.method) {
-        case Divider::Method::Narrow:
-            dst[i] = static_cast<u8>(((n >> div.preShift) * div.mul) >> div.shift);
-            break;
-        case Divider::Method::Float: {
-            const auto v = static_cast<float>(static_cast<std::int32_t>(n >> div.preShift));
-            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocalFloat));
-            break;
-        }
-        case Divider::Method::Double: {
-            const auto v = static_cast<double>(static_cast<std::int32_t>(n));
-            dst[i] = static_cast<u8>(static_cast<std::int32_t>(v * div.reciprocal));
-            break;
-        }
-        case Divider::Method::MulHigh: {
-            const u32 q = static_cast<u32>((static_cast<u64>(n) * div.mul) >> 32);
-            dst[i] = static_cast<u8>(q + (n - q * div.denom >= div.denom ? 1u : 0u));
-            break;
-        }
-        }
-    }
+    DividePlain(sums + i, lanes - i, div, dst + i);
 }
 
 // Where a thread's scratch words go (see ScratchWords).
@@ -432,6 +476,64 @@ void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         // Unused taps of the last outputs read here with weight 0.
         std::memset(row + 4 * Index(x1 - x0), 0, 4 * kNarrowTaps * sizeof(L));
         SumOutputs(job, oa, n, x0, row, out);
+        Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
+    }
+}
+
+// The narrow path for one-lane vectors and 32-bit lanes: the horizontal sums read the planar
+// vertical sums directly, so nothing is interleaved; the alpha lane is the constant it always
+// sums to.
+template <std::int32_t T, typename L, typename S>
+void SumOutputsPlanar(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0,
+                      const S* const sums[3], L* HWY_RESTRICT out)
+{
+    const auto* weights = static_cast<const L*>(job.tapWeights);
+    const auto alpha = static_cast<L>(255u * job.ys.inUnit * job.xs.inUnit);
+    for (std::int32_t o = 0; o < n; ++o) {
+        const std::size_t at = Index(job.xs.first[oa + o] - x0);
+        const L* w = weights + 4 * Index(oa + o);
+        for (std::int32_t c = 0; c < 3; ++c) {
+            L acc = 0;
+            for (std::int32_t t = 0; t < T; ++t) {
+                acc = static_cast<L>(acc + w[Index(t) * job.tapStride] * sums[c][at + Index(t)]);
+            }
+            out[4 * o + c] = acc;
+        }
+        out[4 * o + 3] = alpha;
+    }
+}
+
+template <typename L, typename S>
+void NarrowRowPlanar(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
+{
+    S* sums[3] = {static_cast<S*>(s.sums[0]), static_cast<S*>(s.sums[1]),
+                  static_cast<S*>(s.sums[2])};
+    const u8* planes[3] = {job.blue, job.green, job.red};
+    auto* out = static_cast<L*>(s.out);
+    for (std::int32_t oa = 0; oa < job.width; oa += kChunkOutputs) {
+        const std::int32_t n = job.width - oa < kChunkOutputs ? job.width - oa : kChunkOutputs;
+        const std::int32_t x0 = job.xs.first[oa];
+        const std::int32_t last = oa + n - 1;
+        const std::int32_t x1 = job.xs.first[last] + job.xs.count[last];
+        for (int c = 0; c < 3; ++c) {
+            SumRows(job, planes[c], oy, x0, x1 - x0, sums[c]);
+            // Unused taps of the last outputs read here with weight 0.
+            std::fill_n(sums[c] + (x1 - x0), kNarrowTaps, S{0});
+        }
+        switch (job.xs.taps) {
+        case 1:
+            SumOutputsPlanar<1, L, S>(job, oa, n, x0, sums, out);
+            break;
+        case 2:
+            SumOutputsPlanar<2, L, S>(job, oa, n, x0, sums, out);
+            break;
+        case 3:
+            SumOutputsPlanar<3, L, S>(job, oa, n, x0, sums, out);
+            break;
+        default:
+            SumOutputsPlanar<kNarrowTaps, L, S>(job, oa, n, x0, sums, out);
+            break;
+        }
         Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
     }
 }
@@ -517,7 +619,7 @@ void EnlargeRow(const Job& job, std::int32_t sy, u32* dst)
     const u8 *r = job.red + at, *g = job.green + at, *b = job.blue + at;
     const std::int32_t k = job.xs.enlarge;
     std::int32_t x = 0;
-    if (k == 1) {
+    if (k == 1 && !kPlainLoops) {
         const hn::ScalableTag<u8> d;
         const auto N = static_cast<std::int32_t>(hn::Lanes(d));
         const auto alpha = hn::Set(d, u8{0xFF});
@@ -550,7 +652,14 @@ void NarrowRows(const Job& job, std::int32_t begin, std::int32_t end, const Scra
         if (oy > begin && SameAsAbove(job.ys, oy)) {
             std::memcpy(dst, dst - job.stride, Index(job.width) * sizeof(u32));
         } else {
-            NarrowRow<L, S>(job, oy, s, reinterpret_cast<u8*>(dst));
+            auto* bytes = reinterpret_cast<u8*>(dst);
+            // With one lane, 16-bit sums go faster interleaved (four lanes a step), 32-bit
+            // ones planar (measured on the benchmark's cases).
+            if constexpr (kPlainLoops && sizeof(L) == 4) {
+                NarrowRowPlanar<L, S>(job, oy, s, bytes);
+            } else {
+                NarrowRow<L, S>(job, oy, s, bytes);
+            }
         }
     }
 }
