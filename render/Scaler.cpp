@@ -291,14 +291,19 @@ void FillBorder(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t width
 // Below this much work (source plus output pixels) a frame stays on the calling thread: waking
 // the helpers costs tens of microseconds. Measured with the benchmark's 2-thread figures.
 constexpr std::int64_t kPixelsPerExtraSlice = 1 << 20;
+// Whole-number enlargements (identity included) only copy pixels, at the memory's speed: sliced,
+// a 1920 x 1080 copy took 1.26 times the CPU of one thread and 320 x 240 x 4 gained no time.
+constexpr std::int64_t kCopiesPerExtraSlice = 4 * kPixelsPerExtraSlice;
 
 int Slices(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
            int wanted)
 {
+    const bool copies =
+        srcWidth > 0 && srcHeight > 0 && width % srcWidth == 0 && height % srcHeight == 0;
     const std::int64_t work = std::int64_t{srcWidth} * srcHeight + std::int64_t{width} * height;
+    const std::int64_t perSlice = copies ? kCopiesPerExtraSlice : kPixelsPerExtraSlice;
     const int most = wanted > 0 ? wanted : SlicePool::Instance().Width();
-    const auto byWork =
-        static_cast<int>(std::min<std::int64_t>(work / kPixelsPerExtraSlice + 1, most));
+    const auto byWork = static_cast<int>(std::min<std::int64_t>(work / perSlice + 1, most));
     return std::clamp(wanted > 0 ? most : byWork, 1, std::max(height, 1));
 }
 

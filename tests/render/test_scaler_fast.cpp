@@ -221,6 +221,8 @@ TEST(ScalerFast, SmallFramesStayOnTheCallingThread)
 {
     EXPECT_EQ(Scaler::SlicesFor(320, 240, 640, 480), 1);
     EXPECT_EQ(Scaler::SlicesFor(10000000, 1, 1920, 1), 1) << "one output row";
+    EXPECT_EQ(Scaler::SlicesFor(1920, 1080, 1920, 1080), 1) << "a copy gains too little";
+    EXPECT_EQ(Scaler::SlicesFor(320, 240, 1280, 960), 1) << "a copy gains too little";
 }
 
 } // namespace
