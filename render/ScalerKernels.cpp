@@ -305,6 +305,36 @@ template <typename L> using GroupTag = hn::FixedTag<L, 4>;
 template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
 #endif
 
+// Both pixels of every other output in a group of 16-bit lanes, one 128-bit block each: block k
+// holds output 2k's two pixels (`first` points at output 0 or 1).
+template <class D, typename L>
+HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_t* first,
+                                            std::int32_t x0)
+{
+    if constexpr (hn::MaxLanes(d) <= 8) {
+        return hn::LoadU(d, row + 4 * Index(first[0] - x0));
+    } else {
+        const hn::Half<D> dh;
+        constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
+        return hn::Combine(d, LoadEveryOtherPair(dh, row, first + kHalf, x0),
+                           LoadEveryOtherPair(dh, row, first, x0));
+    }
+}
+
+// Two taps of 16-bit lanes: an output's two pixels lie side by side, so one 128-bit load takes
+// both. Even and odd outputs are loaded into two vectors; interleaving their 64-bit halves gives
+// the groups of tap 0 and of tap 1 with the outputs in order, in half the loads and shuffles.
+template <class D, typename L>
+HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* first, std::int32_t x0,
+                            hn::VFromD<D>& tap0, hn::VFromD<D>& tap1)
+{
+    const hn::Repartition<u64, D> d64;
+    const auto even = hn::BitCast(d64, LoadEveryOtherPair(d, row, first, x0));
+    const auto odd = hn::BitCast(d64, LoadEveryOtherPair(d, row, first + 1, x0));
+    tap0 = hn::BitCast(d, hn::InterleaveLower(d64, even, odd));
+    tap1 = hn::BitCast(d, hn::InterleaveUpper(d64, even, odd));
+}
+
 template <std::int32_t T, typename L>
 void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
                 L* HWY_RESTRICT out)
@@ -313,8 +343,17 @@ void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
     const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
     const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
     const std::int32_t* first = job.xs.first + oa;
+    constexpr bool kTwoTapLoads = T == 2 && sizeof(L) == 2 && !HWY_HAVE_SCALABLE;
     // Outputs past n in the last group read padding (first[] and the weights are padded).
     for (std::int32_t o = 0; o < n; o += group) {
+        if constexpr (kTwoTapLoads) {
+            hn::VFromD<decltype(d)> tap0, tap1;
+            LoadTwoTaps(d, row, first + o, x0, tap0, tap1);
+            const auto w0 = hn::LoadU(d, weights + 4 * Index(o));
+            const auto w1 = hn::LoadU(d, weights + job.tapStride + 4 * Index(o));
+            hn::StoreU(hn::Add(hn::Mul(w0, tap0), hn::Mul(w1, tap1)), d, out + 4 * o);
+            continue;
+        }
         auto s = hn::Zero(d);
         for (std::int32_t t = 0; t < T; ++t) {
             const auto w = hn::LoadU(d, weights + Index(t) * job.tapStride + 4 * Index(o));
