@@ -265,8 +265,8 @@ void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L
 #if HWY_TARGET == HWY_SCALAR
 // One lane per vector (Highway's fallback for compilers whose EMU128 is broken): plain loops.
 template <std::int32_t T, typename L>
-void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* HWY_RESTRICT out)
+bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* HWY_RESTRICT out, u8* /*dst*/)
 {
     const auto* weights = static_cast<const L*>(job.tapWeights);
     for (std::int32_t o = 0; o < n; ++o) {
@@ -280,6 +280,7 @@ void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
             out[4 * o + c] = s;
         }
     }
+    return false;
 }
 #else
 
@@ -335,48 +336,79 @@ HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* first, std::i
     tap1 = hn::BitCast(d, hn::InterleaveUpper(d64, even, odd));
 }
 
-template <std::int32_t T, typename L>
-void SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* HWY_RESTRICT out)
+// The sums of one group of outputs, from output o on.
+template <std::int32_t T, class D, typename L>
+HWY_INLINE hn::VFromD<D> GroupSum(D d, const Job& job, const L* weights, const std::int32_t* first,
+                                  std::int32_t o, std::int32_t x0, const L* row)
 {
-    const GroupTag<L> d;
-    const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
-    const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
-    const std::int32_t* first = job.xs.first + oa;
-    constexpr bool kTwoTapLoads = T == 2 && sizeof(L) == 2 && !HWY_HAVE_SCALABLE;
-    // Outputs past n in the last group read padding (first[] and the weights are padded).
-    for (std::int32_t o = 0; o < n; o += group) {
-        if constexpr (kTwoTapLoads) {
-            hn::VFromD<decltype(d)> tap0, tap1;
-            LoadTwoTaps(d, row, first + o, x0, tap0, tap1);
-            const auto w0 = hn::LoadU(d, weights + 4 * Index(o));
-            const auto w1 = hn::LoadU(d, weights + job.tapStride + 4 * Index(o));
-            hn::StoreU(hn::Add(hn::Mul(w0, tap0), hn::Mul(w1, tap1)), d, out + 4 * o);
-            continue;
-        }
+    if constexpr (T == 2 && sizeof(L) == 2 && !HWY_HAVE_SCALABLE) {
+        hn::VFromD<D> tap0, tap1;
+        LoadTwoTaps(d, row, first + o, x0, tap0, tap1);
+        const auto w0 = hn::LoadU(d, weights + 4 * Index(o));
+        const auto w1 = hn::LoadU(d, weights + job.tapStride + 4 * Index(o));
+        return hn::Add(hn::Mul(w0, tap0), hn::Mul(w1, tap1));
+    } else {
         auto s = hn::Zero(d);
         for (std::int32_t t = 0; t < T; ++t) {
             const auto w = hn::LoadU(d, weights + Index(t) * job.tapStride + 4 * Index(o));
             s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, first + o, x0)));
         }
-        hn::StoreU(s, d, out + 4 * o);
+        return s;
+    }
+}
+
+// Sums the outputs' taps. 16-bit sums are divided in registers and stored as the output's bytes
+// at dst (returns true); 32-bit ones are stored at out for Divide (returns false).
+template <std::int32_t T, typename L>
+bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* HWY_RESTRICT out, u8* HWY_RESTRICT dst)
+{
+    const GroupTag<L> d;
+    const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
+    const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
+    const std::int32_t* first = job.xs.first + oa;
+    // Outputs past n in the last group read padding (first[] and the weights are padded).
+    if constexpr (sizeof(L) == 4) {
+        for (std::int32_t o = 0; o < n; o += group) {
+            hn::StoreU(GroupSum<T>(d, job, weights, first, o, x0, row), d, out + 4 * o);
+        }
+        return false;
+    } else {
+        const hn::RebindToSigned<decltype(d)> di;
+        const hn::Rebind<u8, decltype(d)> d8;
+        const auto half = hn::Set(d, static_cast<u16>(job.divider.half));
+        const auto mul = hn::Set(d, static_cast<u16>(job.divider.mul));
+        const int shift = static_cast<int>(job.divider.shift);
+        for (std::int32_t o = 0; o < n; o += group) {
+            const auto sums = GroupSum<T>(d, job, weights, first, o, x0, row);
+            const auto q = ShiftRightBy(d, hn::MulHigh(hn::Add(sums, half), mul), shift);
+            const auto bytes = hn::DemoteTo(d8, hn::BitCast(di, q));
+            if (o + group <= n) {
+                hn::StoreU(bytes, d8, dst + 4 * o);
+            } else { // the bytes past output n belong to the next chunk or the border
+                HWY_ALIGN u8 last[4 * 4 * kGroupMax];
+                hn::Store(bytes, d8, last);
+                std::memcpy(dst + 4 * o, last, 4 * Index(n - o));
+            }
+        }
+        return true;
     }
 }
 #endif
 
 template <typename L>
-void SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* out)
+bool SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
+                L* out, u8* dst)
 {
     switch (job.xs.taps) {
     case 1:
-        return SumColumns<1, L>(job, oa, n, x0, row, out);
+        return SumColumns<1, L>(job, oa, n, x0, row, out, dst);
     case 2:
-        return SumColumns<2, L>(job, oa, n, x0, row, out);
+        return SumColumns<2, L>(job, oa, n, x0, row, out, dst);
     case 3:
-        return SumColumns<3, L>(job, oa, n, x0, row, out);
+        return SumColumns<3, L>(job, oa, n, x0, row, out, dst);
     default:
-        return SumColumns<kNarrowTaps, L>(job, oa, n, x0, row, out);
+        return SumColumns<kNarrowTaps, L>(job, oa, n, x0, row, out, dst);
     }
 }
 
@@ -514,8 +546,9 @@ void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         Interleave<L, S>(sums[0], sums[1], sums[2], alpha, rest, row + 4 * Index(done));
         // Unused taps of the last outputs read here with weight 0.
         std::memset(row + 4 * Index(x1 - x0), 0, 4 * kNarrowTaps * sizeof(L));
-        SumOutputs(job, oa, n, x0, row, out);
-        Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
+        if (!SumOutputs(job, oa, n, x0, row, out, dst + 4 * Index(oa))) {
+            Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
+        }
     }
 }
 
