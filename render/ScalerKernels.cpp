@@ -357,42 +357,63 @@ HWY_INLINE hn::VFromD<D> GroupSum(D d, const Job& job, const L* weights, const s
     }
 }
 
-// Sums the outputs' taps. 16-bit sums are divided in registers and stored as the output's bytes
-// at dst (returns true); 32-bit ones are stored at out for Divide (returns false).
+// The division of a group's sums (see Divide), in registers, as the output's bytes.
+template <class D>
+HWY_INLINE hn::VFromD<hn::Rebind<u8, D>> DivideGroup(D d, hn::VFromD<D> sums, const Divider& div)
+{
+    using L = hn::TFromD<D>;
+    const hn::RebindToSigned<D> di;
+    const hn::Rebind<u8, D> d8;
+    const auto n = hn::Add(sums, hn::Set(d, static_cast<L>(div.half)));
+    const int shift = static_cast<int>(div.shift);
+    if constexpr (sizeof(L) == 2) {
+        const auto q = ShiftRightBy(d, hn::MulHigh(n, hn::Set(d, static_cast<L>(div.mul))), shift);
+        return hn::DemoteTo(d8, hn::BitCast(di, q));
+    } else {
+        const auto shifted = ShiftRightBy(d, n, static_cast<int>(div.preShift));
+        if (div.method == Divider::Method::Narrow) {
+            const auto q = ShiftRightBy(d, hn::Mul(shifted, hn::Set(d, div.mul)), shift);
+            return hn::DemoteTo(d8, hn::BitCast(di, q));
+        }
+        const hn::Rebind<float, D> df;
+        const auto product =
+            hn::Mul(hn::ConvertTo(df, hn::BitCast(di, shifted)), hn::Set(df, div.reciprocalFloat));
+        return hn::DemoteTo(d8, hn::ConvertTo(di, product));
+    }
+}
+
+// Sums the outputs' taps and divides each group in registers into the output's bytes at dst
+// (returns true); for the two rare 32-bit division methods the sums go to out instead, for
+// Divide (returns false).
 template <std::int32_t T, typename L>
 bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
                 L* HWY_RESTRICT out, u8* HWY_RESTRICT dst)
 {
     const GroupTag<L> d;
+    const hn::Rebind<u8, decltype(d)> d8;
     const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
     const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
     const std::int32_t* first = job.xs.first + oa;
+    const Divider& div = job.divider;
     // Outputs past n in the last group read padding (first[] and the weights are padded).
-    if constexpr (sizeof(L) == 4) {
+    if (sizeof(L) == 4 && div.method != Divider::Method::Narrow &&
+        div.method != Divider::Method::Float) {
         for (std::int32_t o = 0; o < n; o += group) {
             hn::StoreU(GroupSum<T>(d, job, weights, first, o, x0, row), d, out + 4 * o);
         }
         return false;
-    } else {
-        const hn::RebindToSigned<decltype(d)> di;
-        const hn::Rebind<u8, decltype(d)> d8;
-        const auto half = hn::Set(d, static_cast<u16>(job.divider.half));
-        const auto mul = hn::Set(d, static_cast<u16>(job.divider.mul));
-        const int shift = static_cast<int>(job.divider.shift);
-        for (std::int32_t o = 0; o < n; o += group) {
-            const auto sums = GroupSum<T>(d, job, weights, first, o, x0, row);
-            const auto q = ShiftRightBy(d, hn::MulHigh(hn::Add(sums, half), mul), shift);
-            const auto bytes = hn::DemoteTo(d8, hn::BitCast(di, q));
-            if (o + group <= n) {
-                hn::StoreU(bytes, d8, dst + 4 * o);
-            } else { // the bytes past output n belong to the next chunk or the border
-                HWY_ALIGN u8 last[4 * 4 * kGroupMax];
-                hn::Store(bytes, d8, last);
-                std::memcpy(dst + 4 * o, last, 4 * Index(n - o));
-            }
-        }
-        return true;
     }
+    for (std::int32_t o = 0; o < n; o += group) {
+        const auto bytes = DivideGroup(d, GroupSum<T>(d, job, weights, first, o, x0, row), div);
+        if (o + group <= n) {
+            hn::StoreU(bytes, d8, dst + 4 * o);
+        } else { // the bytes past output n belong to the next chunk or the border
+            HWY_ALIGN u8 last[4 * 4 * kGroupMax];
+            hn::Store(bytes, d8, last);
+            std::memcpy(dst + 4 * o, last, 4 * Index(n - o));
+        }
+    }
+    return true;
 }
 #endif
 
