@@ -338,19 +338,20 @@ HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* first, std::i
 
 // The sums of one group of outputs, from output o on.
 template <std::int32_t T, class D, typename L>
-HWY_INLINE hn::VFromD<D> GroupSum(D d, const Job& job, const L* weights, const std::int32_t* first,
-                                  std::int32_t o, std::int32_t x0, const L* row)
+HWY_INLINE hn::VFromD<D> GroupSum(D d, const L* weights, std::size_t tapStride,
+                                  const std::int32_t* first, std::int32_t o, std::int32_t x0,
+                                  const L* row)
 {
     if constexpr (T == 2 && sizeof(L) == 2 && !HWY_HAVE_SCALABLE) {
         hn::VFromD<D> tap0, tap1;
         LoadTwoTaps(d, row, first + o, x0, tap0, tap1);
         const auto w0 = hn::LoadU(d, weights + 4 * Index(o));
-        const auto w1 = hn::LoadU(d, weights + job.tapStride + 4 * Index(o));
+        const auto w1 = hn::LoadU(d, weights + tapStride + 4 * Index(o));
         return hn::Add(hn::Mul(w0, tap0), hn::Mul(w1, tap1));
     } else {
         auto s = hn::Zero(d);
         for (std::int32_t t = 0; t < T; ++t) {
-            const auto w = hn::LoadU(d, weights + Index(t) * job.tapStride + 4 * Index(o));
+            const auto w = hn::LoadU(d, weights + Index(t) * tapStride + 4 * Index(o));
             s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, first + o, x0)));
         }
         return s;
@@ -394,17 +395,21 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
     const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
     const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
     const std::int32_t* first = job.xs.first + oa;
-    const Divider& div = job.divider;
+    // Copies: the byte stores below could alias anything the job points at, so the compiler
+    // would load these again for every group.
+    const Divider div = job.divider;
+    const std::size_t tapStride = job.tapStride;
     // Outputs past n in the last group read padding (first[] and the weights are padded).
     if (sizeof(L) == 4 && div.method != Divider::Method::Narrow &&
         div.method != Divider::Method::Float) {
         for (std::int32_t o = 0; o < n; o += group) {
-            hn::StoreU(GroupSum<T>(d, job, weights, first, o, x0, row), d, out + 4 * o);
+            hn::StoreU(GroupSum<T>(d, weights, tapStride, first, o, x0, row), d, out + 4 * o);
         }
         return false;
     }
     for (std::int32_t o = 0; o < n; o += group) {
-        const auto bytes = DivideGroup(d, GroupSum<T>(d, job, weights, first, o, x0, row), div);
+        const auto bytes =
+            DivideGroup(d, GroupSum<T>(d, weights, tapStride, first, o, x0, row), div);
         if (o + group <= n) {
             hn::StoreU(bytes, d8, dst + 4 * o);
         } else { // the bytes past output n belong to the next chunk or the border
