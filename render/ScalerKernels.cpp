@@ -438,30 +438,19 @@ bool SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
     }
 }
 
-// Each lane of the sums becomes one byte of the output: B, G, R, A per pixel.
+// The division of sums stored in memory, a plain loop per method (the compiler vectorises them
+// where the CPU allows): the one-lane build's, and the two rare 32-bit methods'. Every other
+// division happens in registers as the sums are made (DivideGroup). Each lane of the sums
+// becomes one byte of the output: B, G, R, A per pixel.
 void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
 {
-    const hn::ScalableTag<u16> d;
-    const hn::RebindToSigned<decltype(d)> di;
-    const hn::Rebind<u8, decltype(d)> d8;
-    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto half = hn::Set(d, static_cast<u16>(div.half));
-    const auto mul = hn::Set(d, static_cast<u16>(div.mul));
-    const int shift = static_cast<int>(div.shift);
-    std::int32_t i = 0;
-    for (; !kPlainLoops && i + N <= lanes; i += N) {
-        const auto q =
-            ShiftRightBy(d, hn::MulHigh(hn::Add(hn::LoadU(d, sums + i), half), mul), shift);
-        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
-    }
-    for (; i < lanes; ++i) {
+    for (std::int32_t i = 0; i < lanes; ++i) {
         const u32 high = (u32{static_cast<u16>(sums[i] + div.half)} * div.mul) >> 16;
         dst[i] = static_cast<u8>(high >> div.shift);
     }
 }
 
-// 32-bit lanes, one method per loop (so each loop vectorises where the CPU allows).
-void DividePlain(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
 {
     switch (div.method) {
     case Divider::Method::Narrow:
@@ -491,36 +480,6 @@ void DividePlain(const u32* sums, std::int32_t lanes, const Divider& div, u8* HW
         }
         return;
     }
-}
-
-// The two common methods in vectors, the two rare ones (totals of millions) plain.
-void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
-{
-    const hn::ScalableTag<u32> d;
-    const hn::RebindToSigned<decltype(d)> di;
-    const hn::Rebind<float, decltype(d)> df;
-    const hn::Rebind<u8, decltype(d)> d8;
-    const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto half = hn::Set(d, div.half);
-    const int pre = static_cast<int>(div.preShift), shift = static_cast<int>(div.shift);
-    std::int32_t i = 0;
-    if (!kPlainLoops && div.method == Divider::Method::Narrow) {
-        const auto mul = hn::Set(d, div.mul);
-        for (; i + N <= lanes; i += N) {
-            const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
-            const auto q = ShiftRightBy(d, hn::Mul(n, mul), shift);
-            hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, q)), d8, dst + i);
-        }
-    } else if (!kPlainLoops && div.method == Divider::Method::Float) {
-        const auto reciprocal = hn::Set(df, div.reciprocalFloat);
-        for (; i + N <= lanes; i += N) {
-            const auto n = ShiftRightBy(d, hn::Add(hn::LoadU(d, sums + i), half), pre);
-            const auto q =
-                hn::ConvertTo(di, hn::Mul(hn::ConvertTo(df, hn::BitCast(di, n)), reciprocal));
-            hn::StoreU(hn::DemoteTo(d8, q), d8, dst + i);
-        }
-    }
-    DividePlain(sums + i, lanes - i, div, dst + i);
 }
 
 // Where a thread's scratch words go (see ScratchWords).
