@@ -20,20 +20,8 @@ if [ -z "${QNM_MEASURE_NO_BUILD:-}" ]; then
   # Measuring only: /usr/bin/time for the peak RSS, pgrep to find the viewer under it.
   scripts/install-deps.sh time procps
 fi
-if [ -z "$build" ]; then
-  build=build
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnmview qnm-make-demo >&2
-fi
+. scripts/lib/viewer-measure.sh
 viewer="$build/app/qnmview"
-. scripts/lib/xvfb.sh
-
-work=$(mktemp -d)
-at_exit 'rm -rf "$work"'
-pids=()
-at_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # sparse NAME MAXX MAXY: a one-frame animation whose pixel data is a hole of the right length.
 sparse() {

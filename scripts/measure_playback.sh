@@ -17,19 +17,7 @@ shift $(($# > 2 ? 2 : $#))
 cases=("$@")
 [ $# -gt 0 ] || cases=(hd 4k)
 scripts/install-deps.sh
-if [ -z "$build" ]; then
-  build=build
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnmview qnm-make-demo >&2
-fi
-. scripts/lib/xvfb.sh
-
-work=$(mktemp -d)
-at_exit 'rm -rf "$work"'
-pids=()
-at_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. scripts/lib/viewer-measure.sh
 
 start_xvfb 2048x1280x24
 

@@ -105,16 +105,6 @@ Bytes ReadAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A QNM file's frames in `ffmpeg -pix_fmt gbrp -f rawvideo` order: per frame green, blue, red.
 struct Qnm
 {
@@ -407,7 +397,7 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{P("long.mov"), P("o.qnm")}, "long.mov: has about 33000 frames, more than the 32768", 1},
         {{P("long.nut"), P("o.qnm")}, "long.nut: has more than 32768 frames", 1},
     };
-    const auto before = Names(P(""));
+    const auto before = Fixtures::FolderNames(P(""));
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const Result r = Convert(c.arguments);
@@ -416,7 +406,7 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         if (c.status == 1) {
             EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
         }
-        EXPECT_EQ(Names(P("")), before);
+        EXPECT_EQ(Fixtures::FolderNames(P("")), before);
     }
     // Cut down, the long input is fine.
     EXPECT_EQ(Convert({"--frames", "100", P("long.mov"), P("o.qnm")}).status, 0);
@@ -472,7 +462,7 @@ TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
         ASSERT_EQ(::write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
         // Wait for the temporary output to appear: the first frames are being written.
         for (int i = 0; i < 1000; ++i) {
-            const auto names = Names(P(""));
+            const auto names = Fixtures::FolderNames(P(""));
             if (std::any_of(names.begin(), names.end(),
                             [](const std::string& n) { return n.starts_with(".qnm-partial"); })) {
                 break;
@@ -486,7 +476,7 @@ TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
     EXPECT_EQ(r.status, 130) << r.errors;
     EXPECT_NE(r.errors.find("input.y4m: interrupted; nothing written"), std::string::npos)
         << r.errors;
-    EXPECT_EQ(Names(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
+    EXPECT_EQ(Fixtures::FolderNames(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
 }
 
 TEST_F(QnmConvert, HelpAndVersionGoToStdout)

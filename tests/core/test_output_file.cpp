@@ -30,17 +30,6 @@ void Write(OutputFile& file, const std::string& text)
     file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-// Every name in the folder, so a leftover temporary file shows.
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class OutputFileTest : public ::testing::Test
 {
 protected:
@@ -66,7 +55,7 @@ TEST_F(OutputFileTest, SpecialFilesAreRefusedAndLeftAlone)
     const std::string dangling = dir_.Path("dangling.png");
     fs::create_symlink(dir_.Path("nowhere/x.png"), dangling);
 
-    const auto before = Names(dir_.Path(""));
+    const auto before = Fixtures::FolderNames(dir_.Path(""));
     for (const std::string& path : {fifo, socketPath, device, folder, dangling}) {
         SCOPED_TRACE(path);
         for (Existing existing : {Existing::Replace, Existing::Refuse}) {
@@ -74,7 +63,7 @@ TEST_F(OutputFileTest, SpecialFilesAreRefusedAndLeftAlone)
             EXPECT_THROW(Output::CheckTarget(path, existing), Output::Error);
         }
     }
-    EXPECT_EQ(Names(dir_.Path("")), before);
+    EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")), before);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_socket(socketPath));
     EXPECT_EQ(fs::read_symlink(device), "/dev/null");
@@ -92,13 +81,13 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyOnCommit)
         // Dropped without Commit, as when an error unwinds: the target stays, no file is left.
     }
     EXPECT_EQ(Read(path), "earlier");
-    EXPECT_EQ(Names(dir_.Path("")), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")), std::vector<std::string>{"out.png"});
 
     OutputFile file = OutputFile::Create(path, Existing::Replace);
     Write(file, "new");
     file.Commit();
     EXPECT_EQ(Read(path), "new");
-    EXPECT_EQ(Names(dir_.Path("")), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")), std::vector<std::string>{"out.png"});
 }
 
 TEST_F(OutputFileTest, AnExistingFileIsKeptUnlessReplacing)
@@ -114,7 +103,8 @@ TEST_F(OutputFileTest, AnExistingFileIsKeptUnlessReplacing)
     std::ofstream(late) << "theirs";
     EXPECT_THROW(file.Commit(), Output::Exists);
     EXPECT_EQ(Read(late), "theirs");
-    EXPECT_EQ(Names(dir_.Path("")), (std::vector<std::string>{"late.qnm", "out.qnm"}));
+    EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")),
+              (std::vector<std::string>{"late.qnm", "out.qnm"}));
 }
 
 TEST_F(OutputFileTest, NamesAreBytesAndLinksStay)
@@ -123,7 +113,7 @@ TEST_F(OutputFileTest, NamesAreBytesAndLinksStay)
     OutputFile file = OutputFile::Create(odd, Existing::Refuse);
     Write(file, "png");
     file.Commit();
-    EXPECT_EQ(Names(dir_.Path("")), std::vector<std::string>{"o\xff.png"});
+    EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")), std::vector<std::string>{"o\xff.png"});
 
     // Writing through a link writes the file it names; the link stays a link.
     const std::string link = dir_.Path("link.png");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/Fixtures.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace Fixtures {
@@ -10,6 +12,16 @@ Rgb FlatColour(int k)
     return {static_cast<std::uint8_t>(40 + 50 * (k % 4)),
             static_cast<std::uint8_t>(200 - 30 * (k % 5)),
             static_cast<std::uint8_t>(17 * (k % 13))};
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 ScratchDir::ScratchDir()

@@ -16,6 +16,9 @@ using QnmWriter::Rgb;
 // Every pixel of frame k has one colour, different for every frame.
 Rgb FlatColour(int k);
 
+// Every name in `folder`, sorted: a leftover temporary file shows.
+std::vector<std::string> FolderNames(const std::string& folder);
+
 // A scratch folder with helpers to write animation files into it.
 class ScratchDir
 {

@@ -2,11 +2,11 @@
 // Playing, stopping, scrubbing, the rate box and the Load command, on real widgets.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ScrollBarParts.h"
 #include "window/Form1.h"
 
 #include <QSignalSpy>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 using Fixtures::FlatColour;
@@ -37,20 +37,7 @@ void Tick(Form1& form)
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
 }
 
-QRect ScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
+using Fixtures::ScrollBarPart;
 
 } // namespace
 

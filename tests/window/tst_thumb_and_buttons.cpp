@@ -3,29 +3,18 @@
 // tick, and a focused push button could not be pressed from the keyboard.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ScrollBarParts.h"
 #include "window/Form1.h"
 
 #include <QSignalSpy>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace {
 
 QRect Thumb(QScrollBar* bar)
 {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                        bar);
+    return Fixtures::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
 }
 
 void Tick(Form1& form)
