@@ -201,6 +201,19 @@ template <typename L> std::vector<std::uint32_t> TapWeights(const Axis& xs, std:
     return storage;
 }
 
+// Per output pixel and the group past the last one, the lane where its first source pixel lies
+// in the interleaved row of its chunk of kChunkOutputs outputs.
+std::vector<std::int32_t> RowOffsets(const Axis& xs)
+{
+    const std::size_t outputs = xs.first.size() - Fast::kGroupMax;
+    std::vector<std::int32_t> offsets(xs.first.size());
+    for (std::size_t o = 0; o < offsets.size(); ++o) {
+        const std::size_t chunk = std::min(o, outputs - 1) / Fast::kChunkOutputs;
+        offsets[o] = 4 * (xs.first[o] - xs.first[chunk * Fast::kChunkOutputs]);
+    }
+    return offsets;
+}
+
 // Everything about one combination of sizes that does not depend on the pixels.
 struct Plan
 {
@@ -211,6 +224,7 @@ struct Plan
     bool verticalSixteen = false;
     Fast::Divider divider;
     std::vector<std::uint32_t> tapWeights;
+    std::vector<std::int32_t> rowOffsets;
 
     Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
         : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
@@ -232,6 +246,9 @@ struct Plan
             path = Fast::Path::Narrow32;
             divider = *wide;
             tapWeights = TapWeights<std::uint32_t>(xs, TapStride());
+        }
+        if (path == Fast::Path::Narrow16 || path == Fast::Path::Narrow32) {
+            rowOffsets = RowOffsets(xs);
         }
     }
 
@@ -375,7 +392,8 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
                         plan.verticalSixteen,
                         plan.divider,
                         plan.tapWeights.data(),
-                        plan.TapStride()};
+                        plan.TapStride(),
+                        plan.rowOffsets.data()};
     const Fast::BandKernel kernel =
         options.target != 0 ? Fast::KernelFor(options.target) : Fast::BestKernel();
     RunBands(job, kernel, slices, scratch);

@@ -86,6 +86,10 @@ struct Job
     // apart; past the last output the weights are 0 for a whole group.
     const void* tapWeights;
     std::size_t tapStride;
+    // Narrow paths: per output pixel, where its first source pixel lies in its chunk's
+    // interleaved row (whose lane 0 is the chunk's first source column), in lanes: a table, so
+    // the horizontal pass takes one load per output and no arithmetic. Padded by a group.
+    const std::int32_t* rowOffsets;
 };
 
 // Scratch memory for one thread running one job, in 8-byte words.

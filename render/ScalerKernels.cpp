@@ -258,19 +258,20 @@ void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L
     }
 }
 
-// The horizontal pass over outputs [0, n) of a chunk whose interleaved source row starts at
-// column x0: each output's four lanes are the sum over T taps of weight x pixel. Taps past an
+// The horizontal pass over outputs [0, n) of the chunk from output oa, whose pixels lie in the
+// chunk's interleaved row at job.rowOffsets: each output's four lanes are the sum over T taps of
+// weight x pixel. Taps past an
 // output's count weigh 0 and read the row's zero padding, so there is no branch per output. The
 // weights are laid out per tap, four lanes per output, so a group of outputs takes one load.
 #if HWY_TARGET == HWY_SCALAR
 // One lane per vector (Highway's fallback for compilers whose EMU128 is broken): plain loops.
 template <std::int32_t T, typename L>
-bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* HWY_RESTRICT out, u8* /*dst*/)
+bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L* HWY_RESTRICT out,
+                u8* /*dst*/)
 {
     const auto* weights = static_cast<const L*>(job.tapWeights);
     for (std::int32_t o = 0; o < n; ++o) {
-        const L* p = row + 4 * Index(job.xs.first[oa + o] - x0);
+        const L* p = row + job.rowOffsets[oa + o];
         for (std::int32_t c = 0; c < 4; ++c) {
             L s = 0;
             for (std::int32_t t = 0; t < T; ++t) {
@@ -287,14 +288,14 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
 // The four lanes of each output in a group, from its own place in the row: one load per output,
 // joined in registers (building the group in memory would stall on store forwarding).
 template <class D, typename L>
-HWY_INLINE hn::VFromD<D> LoadGroup(D d, const L* row, const std::int32_t* first, std::int32_t x0)
+HWY_INLINE hn::VFromD<D> LoadGroup(D d, const L* row, const std::int32_t* offsets)
 {
     if constexpr (hn::MaxLanes(d) <= 4) {
-        return hn::LoadU(d, row + 4 * Index(first[0] - x0));
+        return hn::LoadU(d, row + offsets[0]);
     } else {
         const hn::Half<D> dh;
         constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
-        return hn::Combine(d, LoadGroup(dh, row, first + kHalf, x0), LoadGroup(dh, row, first, x0));
+        return hn::Combine(d, LoadGroup(dh, row, offsets + kHalf), LoadGroup(dh, row, offsets));
     }
 }
 
@@ -309,16 +310,15 @@ template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
 // Both pixels of every other output in a group of 16-bit lanes, one 128-bit block each: block k
 // holds output 2k's two pixels (`first` points at output 0 or 1).
 template <class D, typename L>
-HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_t* first,
-                                            std::int32_t x0)
+HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_t* offsets)
 {
     if constexpr (hn::MaxLanes(d) <= 8) {
-        return hn::LoadU(d, row + 4 * Index(first[0] - x0));
+        return hn::LoadU(d, row + offsets[0]);
     } else {
         const hn::Half<D> dh;
         constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
-        return hn::Combine(d, LoadEveryOtherPair(dh, row, first + kHalf, x0),
-                           LoadEveryOtherPair(dh, row, first, x0));
+        return hn::Combine(d, LoadEveryOtherPair(dh, row, offsets + kHalf),
+                           LoadEveryOtherPair(dh, row, offsets));
     }
 }
 
@@ -326,12 +326,12 @@ HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_
 // both. Even and odd outputs are loaded into two vectors; interleaving their 64-bit halves gives
 // the groups of tap 0 and of tap 1 with the outputs in order, in half the loads and shuffles.
 template <class D, typename L>
-HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* first, std::int32_t x0,
-                            hn::VFromD<D>& tap0, hn::VFromD<D>& tap1)
+HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* offsets, hn::VFromD<D>& tap0,
+                            hn::VFromD<D>& tap1)
 {
     const hn::Repartition<u64, D> d64;
-    const auto even = hn::BitCast(d64, LoadEveryOtherPair(d, row, first, x0));
-    const auto odd = hn::BitCast(d64, LoadEveryOtherPair(d, row, first + 1, x0));
+    const auto even = hn::BitCast(d64, LoadEveryOtherPair(d, row, offsets));
+    const auto odd = hn::BitCast(d64, LoadEveryOtherPair(d, row, offsets + 1));
     tap0 = hn::BitCast(d, hn::InterleaveLower(d64, even, odd));
     tap1 = hn::BitCast(d, hn::InterleaveUpper(d64, even, odd));
 }
@@ -339,12 +339,11 @@ HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* first, std::i
 // The sums of one group of outputs, from output o on.
 template <std::int32_t T, class D, typename L>
 HWY_INLINE hn::VFromD<D> GroupSum(D d, const L* weights, std::size_t tapStride,
-                                  const std::int32_t* first, std::int32_t o, std::int32_t x0,
-                                  const L* row)
+                                  const std::int32_t* offsets, std::int32_t o, const L* row)
 {
     if constexpr (T == 2 && sizeof(L) == 2 && !HWY_HAVE_SCALABLE) {
         hn::VFromD<D> tap0, tap1;
-        LoadTwoTaps(d, row, first + o, x0, tap0, tap1);
+        LoadTwoTaps(d, row, offsets + o, tap0, tap1);
         const auto w0 = hn::LoadU(d, weights + 4 * Index(o));
         const auto w1 = hn::LoadU(d, weights + tapStride + 4 * Index(o));
         return hn::Add(hn::Mul(w0, tap0), hn::Mul(w1, tap1));
@@ -352,7 +351,7 @@ HWY_INLINE hn::VFromD<D> GroupSum(D d, const L* weights, std::size_t tapStride,
         auto s = hn::Zero(d);
         for (std::int32_t t = 0; t < T; ++t) {
             const auto w = hn::LoadU(d, weights + Index(t) * tapStride + 4 * Index(o));
-            s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, first + o, x0)));
+            s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, offsets + o)));
         }
         return s;
     }
@@ -387,14 +386,14 @@ HWY_INLINE hn::VFromD<hn::Rebind<u8, D>> DivideGroup(D d, hn::VFromD<D> sums, co
 // (returns true); for the two rare 32-bit division methods the sums go to out instead, for
 // Divide (returns false).
 template <std::int32_t T, typename L>
-bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* HWY_RESTRICT out, u8* HWY_RESTRICT dst)
+bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L* HWY_RESTRICT out,
+                u8* HWY_RESTRICT dst)
 {
     const GroupTag<L> d;
     const hn::Rebind<u8, decltype(d)> d8;
     const auto group = static_cast<std::int32_t>(hn::Lanes(d) / 4);
     const auto* weights = static_cast<const L*>(job.tapWeights) + 4 * Index(oa);
-    const std::int32_t* first = job.xs.first + oa;
+    const std::int32_t* offsets = job.rowOffsets + oa;
     // Copies: the byte stores below could alias anything the job points at, so the compiler
     // would load these again for every group.
     const Divider div = job.divider;
@@ -403,13 +402,12 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
     if (sizeof(L) == 4 && div.method != Divider::Method::Narrow &&
         div.method != Divider::Method::Float) {
         for (std::int32_t o = 0; o < n; o += group) {
-            hn::StoreU(GroupSum<T>(d, weights, tapStride, first, o, x0, row), d, out + 4 * o);
+            hn::StoreU(GroupSum<T>(d, weights, tapStride, offsets, o, row), d, out + 4 * o);
         }
         return false;
     }
     for (std::int32_t o = 0; o < n; o += group) {
-        const auto bytes =
-            DivideGroup(d, GroupSum<T>(d, weights, tapStride, first, o, x0, row), div);
+        const auto bytes = DivideGroup(d, GroupSum<T>(d, weights, tapStride, offsets, o, row), div);
         if (o + group <= n) {
             hn::StoreU(bytes, d8, dst + 4 * o);
         } else { // the bytes past output n belong to the next chunk or the border
@@ -423,18 +421,17 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0
 #endif
 
 template <typename L>
-bool SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, std::int32_t x0, const L* row,
-                L* out, u8* dst)
+bool SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L* out, u8* dst)
 {
     switch (job.xs.taps) {
     case 1:
-        return SumColumns<1, L>(job, oa, n, x0, row, out, dst);
+        return SumColumns<1, L>(job, oa, n, row, out, dst);
     case 2:
-        return SumColumns<2, L>(job, oa, n, x0, row, out, dst);
+        return SumColumns<2, L>(job, oa, n, row, out, dst);
     case 3:
-        return SumColumns<3, L>(job, oa, n, x0, row, out, dst);
+        return SumColumns<3, L>(job, oa, n, row, out, dst);
     default:
-        return SumColumns<kNarrowTaps, L>(job, oa, n, x0, row, out, dst);
+        return SumColumns<kNarrowTaps, L>(job, oa, n, row, out, dst);
     }
 }
 
@@ -531,7 +528,7 @@ void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         Interleave<L, S>(sums[0], sums[1], sums[2], alpha, rest, row + 4 * Index(done));
         // Unused taps of the last outputs read here with weight 0.
         std::memset(row + 4 * Index(x1 - x0), 0, 4 * kNarrowTaps * sizeof(L));
-        if (!SumOutputs(job, oa, n, x0, row, out, dst + 4 * Index(oa))) {
+        if (!SumOutputs(job, oa, n, row, out, dst + 4 * Index(oa))) {
             Divide(out, 4 * n, job.divider, dst + 4 * Index(oa));
         }
     }
