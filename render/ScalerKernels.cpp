@@ -357,6 +357,15 @@ HWY_INLINE hn::VFromD<D> GroupSum(D d, const L* weights, std::size_t tapStride,
     }
 }
 
+// The division of a group's 16-bit sums (see Divide), in registers: the quotients, each at most
+// 255, still in 16-bit lanes.
+template <class D> HWY_INLINE hn::VFromD<D> Quotients16(D d, hn::VFromD<D> sums, const Divider& div)
+{
+    const auto n = hn::Add(sums, hn::Set(d, static_cast<u16>(div.half)));
+    const auto high = hn::MulHigh(n, hn::Set(d, static_cast<u16>(div.mul)));
+    return ShiftRightBy(d, high, static_cast<int>(div.shift));
+}
+
 // The division of a group's sums (see Divide), in registers, as the output's bytes.
 template <class D>
 HWY_INLINE hn::VFromD<hn::Rebind<u8, D>> DivideGroup(D d, hn::VFromD<D> sums, const Divider& div)
@@ -364,12 +373,11 @@ HWY_INLINE hn::VFromD<hn::Rebind<u8, D>> DivideGroup(D d, hn::VFromD<D> sums, co
     using L = hn::TFromD<D>;
     const hn::RebindToSigned<D> di;
     const hn::Rebind<u8, D> d8;
-    const auto n = hn::Add(sums, hn::Set(d, static_cast<L>(div.half)));
-    const int shift = static_cast<int>(div.shift);
     if constexpr (sizeof(L) == 2) {
-        const auto q = ShiftRightBy(d, hn::MulHigh(n, hn::Set(d, static_cast<L>(div.mul))), shift);
-        return hn::DemoteTo(d8, hn::BitCast(di, q));
+        return hn::DemoteTo(d8, hn::BitCast(di, Quotients16(d, sums, div)));
     } else {
+        const auto n = hn::Add(sums, hn::Set(d, div.half));
+        const int shift = static_cast<int>(div.shift);
         const auto shifted = ShiftRightBy(d, n, static_cast<int>(div.preShift));
         if (div.method == Divider::Method::Narrow) {
             const auto q = ShiftRightBy(d, hn::Mul(shifted, hn::Set(d, div.mul)), shift);
@@ -406,7 +414,22 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L
         }
         return false;
     }
-    for (std::int32_t o = 0; o < n; o += group) {
+    std::int32_t o = 0;
+    if constexpr (sizeof(L) == 2 && !HWY_HAVE_SCALABLE) {
+        // Two groups a step: their quotients' low bytes are gathered into one vector together,
+        // one shuffle for both instead of a narrowing each.
+        const hn::Repartition<u8, decltype(d)> dBytes;
+        for (; o + 2 * group <= n; o += 2 * group) {
+            const auto q0 =
+                Quotients16(d, GroupSum<T>(d, weights, tapStride, offsets, o, row), div);
+            const auto q1 =
+                Quotients16(d, GroupSum<T>(d, weights, tapStride, offsets, o + group, row), div);
+            const auto bytes =
+                hn::ConcatEven(dBytes, hn::BitCast(dBytes, q1), hn::BitCast(dBytes, q0));
+            hn::StoreU(bytes, dBytes, dst + 4 * o);
+        }
+    }
+    for (; o < n; o += group) {
         const auto bytes = DivideGroup(d, GroupSum<T>(d, weights, tapStride, offsets, o, row), div);
         if (o + group <= n) {
             hn::StoreU(bytes, d8, dst + 4 * o);
