@@ -80,6 +80,7 @@ struct Job
     AxisView xs, ys;
     Path path;
     bool verticalSixteen; // 255 x the vertical total fits 16 bits: vertical sums in 16-bit lanes
+    bool fetchAhead;      // planes too big to stay cached: fetch the next output row's rows early
     Divider divider;      // Narrow paths, for their lane width
     // Narrow paths: per tap (xs.taps of them) and output pixel, the output's weight four times
     // (one per lane), 0 past the output's count, in the lanes' width. Taps are tapStride lanes

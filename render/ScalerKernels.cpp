@@ -12,6 +12,7 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/ScalerKernels.cpp"
+#include <hwy/cache_control.h>
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -181,13 +182,44 @@ template <class D, class V> HWY_INLINE hn::VFromD<D> Widen(D d, V v)
     }
 }
 
+// The source rows the next output row adds to this one's (at most kAheadRows), from a chunk's
+// first column on, in every plane: for planes too big to stay cached, fetched into the cache
+// while this row is summed. A plane's row of a big frame is about a page long, and the CPU's own
+// prefetcher stops at page boundaries, so every one of them would start with misses to memory.
+constexpr std::int32_t kAheadRows = 2;
+constexpr std::int32_t kCacheLine = 64;
+
+struct RowsAhead
+{
+    const u8* rows[3 * kAheadRows];
+    std::int32_t count = 0;
+};
+
+RowsAhead NextRows(const Job& job, std::int32_t oy, std::int32_t x0)
+{
+    RowsAhead ahead;
+    if (!job.fetchAhead || oy + 1 >= job.height) {
+        return ahead;
+    }
+    const std::int32_t from = std::max(job.ys.first[oy] + job.ys.count[oy], job.ys.first[oy + 1]);
+    const std::int32_t to =
+        std::min(job.ys.first[oy + 1] + job.ys.count[oy + 1], from + kAheadRows);
+    for (std::int32_t y = from; y < to; ++y) {
+        const std::size_t at = Index(y) * Index(job.srcWidth) + Index(x0);
+        for (const u8* plane : {job.blue, job.green, job.red}) {
+            ahead.rows[ahead.count++] = plane + at;
+        }
+    }
+    return ahead;
+}
+
 // The vertical pass and the interleave in one: B, G and R sums of output row oy's source rows
 // (in lanes S), widened to L and stored with the alpha lane (255 x the vertical total, which
 // divides to 255) as four lanes per source column, for columns [x0, x0 + n). Returns how many
 // columns it did; whole vectors only.
 template <typename L, typename S, std::int32_t C>
 std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
-                              L* HWY_RESTRICT out)
+                              const RowsAhead& ahead, L* HWY_RESTRICT out)
 {
     const hn::ScalableTag<L> d;
     const hn::Rebind<S, decltype(d)> ds;
@@ -203,6 +235,11 @@ std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, 
     const auto alpha = hn::Set(d, static_cast<L>(255 * job.ys.inUnit));
     std::int32_t x = 0;
     for (; x + N <= n; x += N) {
+        if (x % kCacheLine == 0) {
+            for (std::int32_t i = 0; i < ahead.count; ++i) {
+                hwy::Prefetch(ahead.rows[i] + x);
+            }
+        }
         const auto vb = Widen(d, ColumnSum<C>(ds, b + x, stride, count, wFirst, wMid, wLast));
         const auto vg = Widen(d, ColumnSum<C>(ds, g + x, stride, count, wFirst, wMid, wLast));
         const auto vr = Widen(d, ColumnSum<C>(ds, r + x, stride, count, wFirst, wMid, wLast));
@@ -215,15 +252,16 @@ template <typename L, typename S>
 std::int32_t SumInterleaved(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
                             L* HWY_RESTRICT out)
 {
+    const RowsAhead ahead = NextRows(job, oy, x0);
     switch (job.ys.count[oy]) {
     case 1:
-        return SumInterleavedOf<L, S, 1>(job, oy, x0, n, out);
+        return SumInterleavedOf<L, S, 1>(job, oy, x0, n, ahead, out);
     case 2:
-        return SumInterleavedOf<L, S, 2>(job, oy, x0, n, out);
+        return SumInterleavedOf<L, S, 2>(job, oy, x0, n, ahead, out);
     case 3:
-        return SumInterleavedOf<L, S, 3>(job, oy, x0, n, out);
+        return SumInterleavedOf<L, S, 3>(job, oy, x0, n, ahead, out);
     default:
-        return SumInterleavedOf<L, S, 0>(job, oy, x0, n, out);
+        return SumInterleavedOf<L, S, 0>(job, oy, x0, n, ahead, out);
     }
 }
 

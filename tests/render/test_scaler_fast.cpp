@@ -107,6 +107,7 @@ const SizeCase kCases[] = {
     {"many taps across column tiles", 5000, 7, 1000, 50},
     {"five taps, the first wide one", 500, 300, 100, 60},
     {"four taps, the last narrow one", 400, 300, 100, 75},
+    {"planes too big to stay cached, rows fetched ahead", 3000, 2000, 1499, 999},
 };
 
 TEST(ScalerFast, EveryPathMatchesThePlainScalerBitForBit)
