@@ -8,7 +8,10 @@
 #include "render/ScalerJob.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/ScalerKernels.cpp"
@@ -252,6 +255,9 @@ template <typename L, typename S>
 std::int32_t SumInterleaved(const Job& job, std::int32_t oy, std::int32_t x0, std::int32_t n,
                             L* HWY_RESTRICT out)
 {
+    if constexpr (kPlainLoops) {
+        return 0; // summed a plane at a time, then interleaved, in loops the compiler vectorises
+    }
     const RowsAhead ahead = NextRows(job, oy, x0);
     switch (job.ys.count[oy]) {
     case 1:
@@ -267,6 +273,32 @@ std::int32_t SumInterleaved(const Job& job, std::int32_t oy, std::int32_t x0, st
 
 // ---- The narrow path: vertical sums interleaved with an alpha lane, a short horizontal sum per
 // output pixel, an exact division straight into the output row's bytes.
+
+// Interleaves B, G, R and the alpha lane into four lanes of L per pixel in a plain loop. Not
+// inlined, so the compiler keeps the promise that the arrays do not overlap and vectorises it
+// for the one-lane build (inlined, it kept scalar code).
+template <typename L, typename S>
+HWY_NOINLINE void InterleavePlain(const S* HWY_RESTRICT b, const S* HWY_RESTRICT g,
+                                  const S* HWY_RESTRICT r, L alpha, std::int32_t n,
+                                  L* HWY_RESTRICT out)
+{
+    if constexpr (sizeof(L) == 2 && sizeof(S) == 2 && std::endian::native == std::endian::little) {
+        // Two lanes to a 32-bit word: this the compiler turns into unpacks; four 16-bit stores
+        // per pixel it does not.
+        for (std::int32_t x = 0; x < n; ++x) {
+            const u32 bg = u32{b[x]} | u32{g[x]} << 16, ra = u32{r[x]} | u32{alpha} << 16;
+            std::memcpy(out + 4 * x, &bg, sizeof bg);
+            std::memcpy(out + 4 * x + 2, &ra, sizeof ra);
+        }
+        return;
+    }
+    for (std::int32_t x = 0; x < n; ++x) {
+        out[4 * x] = static_cast<L>(b[x]);
+        out[4 * x + 1] = static_cast<L>(g[x]);
+        out[4 * x + 2] = static_cast<L>(r[x]);
+        out[4 * x + 3] = alpha;
+    }
+}
 
 // Interleaves B, G, R and the alpha lane (255 x the vertical total, which divides to 255) into
 // four lanes of L per pixel.
@@ -285,15 +317,10 @@ void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L
         }
     };
     std::int32_t x = 0;
-    for (; x + N <= n; x += N) {
+    for (; !kPlainLoops && x + N <= n; x += N) {
         hn::StoreInterleaved4(load(b + x), load(g + x), load(r + x), va, d, out + 4 * x);
     }
-    for (; x < n; ++x) {
-        out[4 * x] = static_cast<L>(b[x]);
-        out[4 * x + 1] = static_cast<L>(g[x]);
-        out[4 * x + 2] = static_cast<L>(r[x]);
-        out[4 * x + 3] = static_cast<L>(alpha);
-    }
+    InterleavePlain(b + x, g + x, r + x, static_cast<L>(alpha), n - x, out + 4 * x);
 }
 
 // The horizontal pass over outputs [0, n) of the chunk from output oa, whose pixels lie in the
@@ -500,12 +527,31 @@ bool SumOutputs(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L
 // where the CPU allows): the one-lane build's, and the two rare 32-bit methods'. Every other
 // division happens in registers as the sums are made (DivideGroup). Each lane of the sums
 // becomes one byte of the output: B, G, R, A per pixel.
-void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+//
+// 16-bit sums: one function per shift, which takes the constants as 16-bit parameters and the
+// shift as a constant; otherwise the compiler widens everything to 32 bits instead of using the
+// 16-bit multiply's high half (several times slower for SSE2).
+template <int kShift>
+void DivideSixteen(const u16* HWY_RESTRICT sums, std::int32_t lanes, u16 half, u16 mul,
+                   u8* HWY_RESTRICT dst)
 {
     for (std::int32_t i = 0; i < lanes; ++i) {
-        const u32 high = (u32{static_cast<u16>(sums[i] + div.half)} * div.mul) >> 16;
-        dst[i] = static_cast<u8>(high >> div.shift);
+        const auto n = static_cast<u16>(sums[i] + half);
+        const auto high = static_cast<u16>((u32{n} * u32{mul}) >> 16);
+        dst[i] = static_cast<u8>(high >> kShift);
     }
+}
+
+template <std::size_t... kShifts> constexpr auto DivideSixteenTable(std::index_sequence<kShifts...>)
+{
+    return std::array{&DivideSixteen<static_cast<int>(kShifts)>...};
+}
+
+void Divide(const u16* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
+{
+    static constexpr auto kByShift = DivideSixteenTable(std::make_index_sequence<16>());
+    kByShift[div.shift % 16](sums, lanes, static_cast<u16>(div.half), static_cast<u16>(div.mul),
+                             dst);
 }
 
 void Divide(const u32* sums, std::int32_t lanes, const Divider& div, u8* HWY_RESTRICT dst)
