@@ -62,13 +62,15 @@ bool SameAsAbove(const AxisView& a, std::int32_t o)
 // x0 + i, for one plane. The rows in between the first and the last share one weight, so they
 // are added up first and multiplied once. S: 16-bit lanes when 255 x the vertical total fits.
 
-// A row at a time: every loop runs over contiguous columns.
-template <typename S>
-void SumRowsPlain(const u8* top, std::size_t stride, std::int32_t count, S wFirst, S wMid, S wLast,
-                  std::int32_t n, S* HWY_RESTRICT sums)
+// A row at a time: every loop runs over contiguous columns. Not inlined, so that weights of type
+// W stay that narrow for the compiler: 16-bit weights into 32-bit sums make a 16 x 16 -> 32-bit
+// multiply, which SSE2 has, where 32-bit weights would need emulated 32-bit multiplies.
+template <typename S, typename W>
+HWY_NOINLINE void SumRowsPlain(const u8* HWY_RESTRICT top, std::size_t stride, std::int32_t count,
+                               W wFirst, W wMid, W wLast, std::int32_t n, S* HWY_RESTRICT sums)
 {
     for (std::int32_t x = 0; x < n; ++x) {
-        sums[x] = static_cast<S>(wFirst * top[x]);
+        sums[x] = static_cast<S>(S{wFirst} * top[x]);
     }
     if (count == 1) {
         return;
@@ -76,11 +78,11 @@ void SumRowsPlain(const u8* top, std::size_t stride, std::int32_t count, S wFirs
     const u8* row = top + stride;
     for (std::int32_t t = 1; t + 1 < count; ++t, row += stride) {
         for (std::int32_t x = 0; x < n; ++x) {
-            sums[x] = static_cast<S>(sums[x] + wMid * row[x]);
+            sums[x] = static_cast<S>(sums[x] + S{wMid} * row[x]);
         }
     }
     for (std::int32_t x = 0; x < n; ++x) {
-        sums[x] = static_cast<S>(sums[x] + wLast * row[x]);
+        sums[x] = static_cast<S>(sums[x] + S{wLast} * row[x]);
     }
 }
 
@@ -98,7 +100,11 @@ void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t o
     const S wLast = static_cast<S>(count == 1 ? 0 : job.ys.lastWeight[oy]);
     const S wMid = static_cast<S>(job.ys.outUnit);
     if constexpr (kPlainLoops) {
-        return SumRowsPlain(top, stride, count, wFirst, wMid, wLast, n, sums);
+        if (sizeof(S) == 4 && std::max({wFirst, wMid, wLast}) <= 0xFFFF) {
+            return SumRowsPlain<S, u16>(top, stride, count, static_cast<u16>(wFirst),
+                                        static_cast<u16>(wMid), static_cast<u16>(wLast), n, sums);
+        }
+        return SumRowsPlain<S, S>(top, stride, count, wFirst, wMid, wLast, n, sums);
     }
     const auto vFirst = hn::Set(d, wFirst), vLast = hn::Set(d, wLast), vMid = hn::Set(d, wMid);
     const auto at = [&](const u8* p) { return hn::PromoteTo(d, hn::LoadU(d8, p)); };
@@ -214,6 +220,16 @@ RowsAhead NextRows(const Job& job, std::int32_t oy, std::int32_t x0)
         }
     }
     return ahead;
+}
+
+// The plain loops' form: the rows ahead fetched in one go, before the chunk is summed.
+void FetchAhead(const RowsAhead& ahead, std::int32_t n)
+{
+    for (std::int32_t i = 0; i < ahead.count; ++i) {
+        for (std::int32_t x = 0; x < n; x += kCacheLine) {
+            hwy::Prefetch(ahead.rows[i] + x);
+        }
+    }
 }
 
 // The vertical pass and the interleave in one: B, G and R sums of output row oy's source rows
@@ -627,6 +643,9 @@ void NarrowRow(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         const std::int32_t last = oa + n - 1;
         const std::int32_t x1 = job.xs.first[last] + job.xs.count[last];
         // Whole vectors in registers, the last few columns through the planar sums.
+        if constexpr (kPlainLoops) {
+            FetchAhead(NextRows(job, oy, x0), x1 - x0);
+        }
         const std::int32_t done = SumInterleaved<L, S>(job, oy, x0, x1 - x0, row);
         const std::int32_t rest = x1 - x0 - done;
         SumRows(job, job.blue, oy, x0 + done, rest, sums[0]);
@@ -676,6 +695,7 @@ void NarrowRowPlanar(const Job& job, std::int32_t oy, const Scratch& s, u8* dst)
         const std::int32_t x0 = job.xs.first[oa];
         const std::int32_t last = oa + n - 1;
         const std::int32_t x1 = job.xs.first[last] + job.xs.count[last];
+        FetchAhead(NextRows(job, oy, x0), x1 - x0);
         for (int c = 0; c < 3; ++c) {
             SumRows(job, planes[c], oy, x0, x1 - x0, sums[c]);
             // Unused taps of the last outputs read here with weight 0.
