@@ -341,9 +341,9 @@ void Interleave(const S* b, const S* g, const S* r, u32 alpha, std::int32_t n, L
 
 // The horizontal pass over outputs [0, n) of the chunk from output oa, whose pixels lie in the
 // chunk's interleaved row at job.rowOffsets: each output's four lanes are the sum over T taps of
-// weight x pixel. Taps past an
-// output's count weigh 0 and read the row's zero padding, so there is no branch per output. The
-// weights are laid out per tap, four lanes per output, so a group of outputs takes one load.
+// weight x pixel. Taps past an output's count weigh 0 and read the row's zero padding, so there
+// is no branch per output. The weights are laid out per tap, four lanes per output, so a group
+// of outputs takes one load.
 #if HWY_TARGET == HWY_SCALAR
 // One lane per vector (Highway's fallback for compilers whose EMU128 is broken): plain loops.
 template <std::int32_t T, typename L>
@@ -389,7 +389,7 @@ template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
 #endif
 
 // Both pixels of every other output in a group of 16-bit lanes, one 128-bit block each: block k
-// holds output 2k's two pixels (`first` points at output 0 or 1).
+// holds output 2k's two pixels (`offsets` points at output 0's or 1's).
 template <class D, typename L>
 HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_t* offsets)
 {
@@ -496,9 +496,10 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L
         return false;
     }
     std::int32_t o = 0;
-    if constexpr (sizeof(L) == 2 && !HWY_HAVE_SCALABLE) {
-        // Two groups a step: their quotients' low bytes are gathered into one vector together,
-        // one shuffle for both instead of a narrowing each.
+    if constexpr (sizeof(L) == 2 && !HWY_HAVE_SCALABLE &&
+                  std::endian::native == std::endian::little) {
+        // Two groups a step: their quotients' low bytes (the even ones) are gathered into one
+        // vector together, one shuffle for both instead of a narrowing each.
         const hn::Repartition<u8, decltype(d)> dBytes;
         for (; o + 2 * group <= n; o += 2 * group) {
             const auto q0 =
