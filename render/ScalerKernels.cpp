@@ -366,17 +366,21 @@ bool SumColumns(const Job& job, std::int32_t oa, std::int32_t n, const L* row, L
 }
 #else
 
-// The four lanes of each output in a group, from its own place in the row: one load per output,
-// joined in registers (building the group in memory would stall on store forwarding).
-template <class D, typename L>
-HWY_INLINE hn::VFromD<D> LoadGroup(D d, const L* row, const std::int32_t* offsets)
+// A group's lanes, kLanes of them from each load at offsets[0], offsets[kLanes / 4], ... of the
+// row, joined in registers (building the group in memory would stall on store forwarding). With
+// four lanes, one output each; with eight (16-bit lanes, two taps), both pixels of every other
+// output, one 128-bit block each: block k holds output 2k's (`offsets` points at output 0's or
+// 1's).
+template <std::size_t kLanes, class D, typename L>
+HWY_INLINE hn::VFromD<D> LoadPerOutput(D d, const L* row, const std::int32_t* offsets)
 {
-    if constexpr (hn::MaxLanes(d) <= 4) {
+    if constexpr (hn::MaxLanes(d) <= kLanes) {
         return hn::LoadU(d, row + offsets[0]);
     } else {
         const hn::Half<D> dh;
         constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
-        return hn::Combine(d, LoadGroup(dh, row, offsets + kHalf), LoadGroup(dh, row, offsets));
+        return hn::Combine(d, LoadPerOutput<kLanes>(dh, row, offsets + kHalf),
+                           LoadPerOutput<kLanes>(dh, row, offsets));
     }
 }
 
@@ -388,21 +392,6 @@ template <typename L> using GroupTag = hn::FixedTag<L, 4>;
 template <typename L> using GroupTag = hn::CappedTag<L, 4 * kGroupMax>;
 #endif
 
-// Both pixels of every other output in a group of 16-bit lanes, one 128-bit block each: block k
-// holds output 2k's two pixels (`offsets` points at output 0's or 1's).
-template <class D, typename L>
-HWY_INLINE hn::VFromD<D> LoadEveryOtherPair(D d, const L* row, const std::int32_t* offsets)
-{
-    if constexpr (hn::MaxLanes(d) <= 8) {
-        return hn::LoadU(d, row + offsets[0]);
-    } else {
-        const hn::Half<D> dh;
-        constexpr std::int32_t kHalf = static_cast<std::int32_t>(hn::MaxLanes(d) / 8);
-        return hn::Combine(d, LoadEveryOtherPair(dh, row, offsets + kHalf),
-                           LoadEveryOtherPair(dh, row, offsets));
-    }
-}
-
 // Two taps of 16-bit lanes: an output's two pixels lie side by side, so one 128-bit load takes
 // both. Even and odd outputs are loaded into two vectors; interleaving their 64-bit halves gives
 // the groups of tap 0 and of tap 1 with the outputs in order, in half the loads and shuffles.
@@ -411,8 +400,8 @@ HWY_INLINE void LoadTwoTaps(D d, const L* row, const std::int32_t* offsets, hn::
                             hn::VFromD<D>& tap1)
 {
     const hn::Repartition<u64, D> d64;
-    const auto even = hn::BitCast(d64, LoadEveryOtherPair(d, row, offsets));
-    const auto odd = hn::BitCast(d64, LoadEveryOtherPair(d, row, offsets + 1));
+    const auto even = hn::BitCast(d64, LoadPerOutput<8>(d, row, offsets));
+    const auto odd = hn::BitCast(d64, LoadPerOutput<8>(d, row, offsets + 1));
     tap0 = hn::BitCast(d, hn::InterleaveLower(d64, even, odd));
     tap1 = hn::BitCast(d, hn::InterleaveUpper(d64, even, odd));
 }
@@ -432,7 +421,7 @@ HWY_INLINE hn::VFromD<D> GroupSum(D d, const L* weights, std::size_t tapStride,
         auto s = hn::Zero(d);
         for (std::int32_t t = 0; t < T; ++t) {
             const auto w = hn::LoadU(d, weights + Index(t) * tapStride + 4 * Index(o));
-            s = hn::Add(s, hn::Mul(w, LoadGroup(d, row + 4 * t, offsets + o)));
+            s = hn::Add(s, hn::Mul(w, LoadPerOutput<4>(d, row + 4 * t, offsets + o)));
         }
         return s;
     }
