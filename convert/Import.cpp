@@ -287,134 +287,190 @@ public:
         // The output is checked before any work, so a refused output costs nothing.
         Output::CheckTarget(o_.output,
                             o_.force ? Output::Existing::Replace : Output::Existing::Refuse);
-        input_ = OpenInput(o_.input);
-        decoder_ = OpenDecoder(o_.input, input_.get(), streamIndex_);
-        stream_ = input_->streams[streamIndex_];
-        selection_.emplace(o_, stream_);
-        expected_ = ExpectedFrames(input_.get(), stream_, o_);
-        if (expected_ > QnmFormat::kMaxFrameCount) {
-            throw Failure(o_.input, TooManyFrames(expected_, true));
+        MediaFrames frames(o_.input, o_);
+        progress_.SetTotal(frames.Expected());
+        while (frames.Next()) {
+            Keep(frames);
         }
-        progress_.SetTotal(expected_);
-        SeekToStart();
-        Decode();
         if (!sink_ || sink_->Count() == 0) {
             throw Failure(o_.input, o_.startUs > 0 ? "no frames after --start" : "no frames");
         }
-        sink_->Finish(width_, height_);
+        sink_->Finish(frames.Width(), frames.Height());
         output_.Commit();
     }
 
 private:
-    void SeekToStart()
-    {
-        if (o_.startUs <= 0) {
-            return;
-        }
-        // To the key frame before the start; the frames up to it are decoded and skipped. A
-        // container that cannot seek is read from its beginning instead.
-        const std::int64_t at = av_rescale_q(o_.startUs, AV_TIME_BASE_Q, stream_->time_base) +
-                                (stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0);
-        av_seek_frame(input_.get(), streamIndex_, at, AVSEEK_FLAG_BACKWARD);
-    }
-
-    void Decode()
-    {
-        PacketPtr packet = NewPacket();
-        FramePtr frame = NewFrame();
-        bool stop = false;
-        while (!stop) {
-            Interrupt::Check();
-            const int got = av_read_frame(input_.get(), packet.get());
-            if (got == AVERROR_EOF) {
-                break;
-            }
-            if (got < 0) {
-                Interrupt::Check();
-                throw Failure(o_.input, "read error: " + AvError(got));
-            }
-            if (packet->stream_index == streamIndex_) {
-                Send(packet.get());
-                stop = Receive(frame.get());
-            }
-            av_packet_unref(packet.get());
-        }
-        if (!stop) {
-            Send(nullptr); // drain the frames the decoder still holds
-            Receive(frame.get());
-        }
-    }
-
-    void Send(const AVPacket* packet)
-    {
-        const int e = avcodec_send_packet(decoder_.get(), packet);
-        if (e < 0 && e != AVERROR_EOF) {
-            throw Failure(o_.input, "decode error: " + AvError(e));
-        }
-    }
-
-    // Takes every frame the decoder has ready. Returns true when the selection is complete.
-    bool Receive(AVFrame* frame)
-    {
-        for (;;) {
-            const int e = avcodec_receive_frame(decoder_.get(), frame);
-            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) {
-                return false;
-            }
-            if (e < 0) {
-                throw Failure(o_.input, "decode error: " + AvError(e));
-            }
-            const Selection::Verdict verdict = selection_->Judge(frame);
-            if (verdict == Selection::Verdict::Keep) {
-                Keep(frame);
-            }
-            av_frame_unref(frame);
-            if (verdict == Selection::Verdict::Stop) {
-                return true;
-            }
-        }
-    }
-
-    void Keep(const AVFrame* frame)
+    void Keep(const MediaFrames& frames)
     {
         if (!sink_) {
-            Start(frame);
+            // The first kept frame fixes the output's frame size.
+            output_ = Output::OutputFile::Create(o_.output, o_.force ? Output::Existing::Replace
+                                                                     : Output::Existing::Refuse);
+            sink_.emplace(output_, std::int64_t{frames.Width()} * frames.Height(),
+                          static_cast<std::int32_t>(frames.Expected()));
         }
-        if (sink_->Count() == QnmFormat::kMaxFrameCount) {
-            throw Failure(o_.input, TooManyFrames(0, false));
-        }
-        converter_->Convert(frame);
-        sink_->Add(converter_->Plane(0), converter_->Plane(1), converter_->Plane(2));
+        sink_->Add(frames.Plane(0), frames.Plane(1), frames.Plane(2));
         progress_.Update(sink_->Count());
-    }
-
-    // The first kept frame fixes the output's frame size.
-    void Start(const AVFrame* frame)
-    {
-        TargetSize(o_, frame->width, frame->height, width_, height_);
-        CheckFrameMemory(o_.input, width_, height_);
-        output_ = Output::OutputFile::Create(o_.output, o_.force ? Output::Existing::Replace
-                                                                 : Output::Existing::Refuse);
-        converter_.emplace(width_, height_);
-        sink_.emplace(output_, std::int64_t{width_} * height_,
-                      static_cast<std::int32_t>(expected_));
     }
 
     const Options& o_;
     Progress& progress_;
-    InputPtr input_;
-    CodecPtr decoder_;
-    int streamIndex_ = -1;
-    const AVStream* stream_ = nullptr;
-    std::int64_t expected_ = 0;
-    std::optional<Selection> selection_;
-    std::int32_t width_ = 0, height_ = 0;
     Output::OutputFile output_;
-    std::optional<PlaneConverter> converter_;
     std::optional<QnmSink> sink_;
 };
 
 } // namespace
+
+struct MediaFrames::State
+{
+    State(const std::string& file, const Options& options) : path(file), o(options) {}
+
+    std::string path;
+    const Options& o;
+    InputPtr input;
+    CodecPtr decoder;
+    int streamIndex = -1;
+    const AVStream* stream = nullptr;
+    std::int64_t expected = 0;
+    std::optional<Selection> selection;
+    PacketPtr packet = NewPacket();
+    FramePtr frame = NewFrame();
+    bool draining = false, ended = false;
+    std::int32_t width = 0, height = 0, count = 0;
+    std::optional<PlaneConverter> converter;
+
+    void SeekToStart()
+    {
+        if (o.startUs <= 0) {
+            return;
+        }
+        // To the key frame before the start; the frames up to it are decoded and skipped. A
+        // container that cannot seek is read from its beginning instead.
+        const std::int64_t at = av_rescale_q(o.startUs, AV_TIME_BASE_Q, stream->time_base) +
+                                (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
+        av_seek_frame(input.get(), streamIndex, at, AVSEEK_FLAG_BACKWARD);
+    }
+
+    void Send(const AVPacket* p)
+    {
+        const int e = avcodec_send_packet(decoder.get(), p);
+        if (e < 0 && e != AVERROR_EOF) {
+            throw Failure(path, "decode error: " + AvError(e));
+        }
+    }
+
+    // Hands the decoder the next packet of the stream, or tells it the stream ended.
+    void Feed()
+    {
+        for (;;) {
+            Interrupt::Check();
+            const int got = av_read_frame(input.get(), packet.get());
+            if (got == AVERROR_EOF) {
+                Send(nullptr); // drain the frames the decoder still holds
+                draining = true;
+                return;
+            }
+            if (got < 0) {
+                Interrupt::Check();
+                throw Failure(path, "read error: " + AvError(got));
+            }
+            const bool ours = packet->stream_index == streamIndex;
+            if (ours) {
+                Send(packet.get());
+            }
+            av_packet_unref(packet.get());
+            if (ours) {
+                return;
+            }
+        }
+    }
+
+    // The first kept frame fixes the frame size.
+    void Start()
+    {
+        TargetSize(o, frame->width, frame->height, width, height);
+        CheckFrameMemory(path, width, height);
+        converter.emplace(width, height);
+    }
+
+    void Keep()
+    {
+        if (!converter) {
+            Start();
+        }
+        if (count == QnmFormat::kMaxFrameCount) {
+            throw Failure(path, TooManyFrames(0, false));
+        }
+        converter->Convert(frame.get());
+        ++count;
+    }
+};
+
+MediaFrames::MediaFrames(const std::string& path, const Options& options)
+    : state_(std::make_unique<State>(path, options))
+{
+    State& s = *state_;
+    s.input = OpenInput(path);
+    s.decoder = OpenDecoder(path, s.input.get(), s.streamIndex);
+    s.stream = s.input->streams[s.streamIndex];
+    s.selection.emplace(options, s.stream);
+    s.expected = ExpectedFrames(s.input.get(), s.stream, options);
+    if (s.expected > QnmFormat::kMaxFrameCount) {
+        throw Failure(path, TooManyFrames(s.expected, true));
+    }
+    s.SeekToStart();
+}
+
+MediaFrames::~MediaFrames() = default;
+
+bool MediaFrames::Next()
+{
+    State& s = *state_;
+    while (!s.ended) {
+        const int e = avcodec_receive_frame(s.decoder.get(), s.frame.get());
+        if (e == AVERROR(EAGAIN) && !s.draining) {
+            s.Feed();
+            continue;
+        }
+        if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
+            break;
+        }
+        if (e < 0) {
+            throw Failure(s.path, "decode error: " + AvError(e));
+        }
+        const Selection::Verdict verdict = s.selection->Judge(s.frame.get());
+        if (verdict == Selection::Verdict::Keep) {
+            s.Keep();
+        }
+        av_frame_unref(s.frame.get());
+        if (verdict == Selection::Verdict::Keep) {
+            return true;
+        }
+        s.ended = verdict == Selection::Verdict::Stop;
+    }
+    s.ended = true;
+    return false;
+}
+
+std::int64_t MediaFrames::Expected() const
+{
+    return state_->expected;
+}
+
+std::int32_t MediaFrames::Width() const
+{
+    return state_->width;
+}
+
+std::int32_t MediaFrames::Height() const
+{
+    return state_->height;
+}
+
+const std::uint8_t* MediaFrames::Plane(int c) const
+{
+    return state_->converter->Plane(c);
+}
 
 void Import(const Options& options, Progress& progress)
 {
