@@ -2,6 +2,7 @@
 #include "convert/Convert.h"
 
 #include "convert/Av.h"
+#include "convert/Compare.h"
 #include "convert/Export.h"
 #include "convert/Import.h"
 #include "convert/Interrupt.h"
@@ -39,7 +40,8 @@ int Print(const std::string& text)
     return kDone;
 }
 
-// Whether a file holds a QNM animation, by its name or its first bytes.
+} // namespace
+
 bool IsQnm(const std::string& path)
 {
     if (TargetOf(path) == Target::Qnm) {
@@ -61,6 +63,8 @@ bool IsQnm(const std::string& path)
     std::fclose(file);
     return qnm;
 }
+
+namespace {
 
 int Convert(const Options& o)
 {
@@ -101,6 +105,8 @@ int Dispatch(const Options& o)
         const QnmSource source = QnmSource::Open(o.input);
         return Print(InfoText(o.input, source));
     }
+    case Options::Mode::Compare:
+        return Compare(o);
     case Options::Mode::Convert:
         break;
     }

@@ -2,10 +2,15 @@
 // The whole of qnm-convert behind its thin main: options in, exit status out.
 #pragma once
 
+#include <string>
+
 namespace Convert {
 
 // Exit statuses.
 constexpr int kDone = 0, kFailed = 1, kUsage = 2, kInterrupted = 130;
+
+// Whether a file holds a QNM animation, by its name or its first bytes.
+bool IsQnm(const std::string& path);
 
 int Run(int argc, const char* const* argv);
 

@@ -99,6 +99,19 @@ bool TakesValue(std::string_view name)
     return false;
 }
 
+// --compare reads both inputs whole, at their own size; of the other options only --frames
+// (how many frames to compare) applies.
+void CheckCompareOptions(const Options& o)
+{
+    if (o.width != 0 || o.height != 0 || o.startUs != 0 || o.durationUs || o.every != 1 ||
+        o.force) {
+        throw UsageError("--compare takes only --frames, --shortest and --json");
+    }
+    if (o.frames && o.shortest) {
+        throw UsageError("--frames and --shortest both say how many frames to compare: give one");
+    }
+}
+
 } // namespace
 
 Options ParseOptions(int argc, const char* const* argv)
@@ -120,6 +133,12 @@ Options ParseOptions(int argc, const char* const* argv)
             return o;
         } else if (arg == "--info") {
             o.mode = Options::Mode::Info;
+        } else if (arg == "--compare") {
+            o.mode = Options::Mode::Compare;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--shortest") {
+            o.shortest = true;
         } else if (arg == "--force" || arg == "-y") {
             o.force = true;
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
@@ -136,10 +155,16 @@ Options ParseOptions(int argc, const char* const* argv)
     if (o.durationUs && o.frames) {
         throw UsageError("--frames and --duration both set the length: give one");
     }
+    if (o.mode == Options::Mode::Compare) {
+        CheckCompareOptions(o);
+    } else if (o.json || o.shortest) {
+        throw UsageError(std::string(o.json ? "--json" : "--shortest") + " is for --compare");
+    }
     const std::size_t wanted = o.mode == Options::Mode::Info ? 1 : 2;
     if (files.size() != wanted) {
-        throw UsageError(o.mode == Options::Mode::Info ? "--info takes one file"
-                                                       : "give an INPUT and an OUTPUT");
+        throw UsageError(o.mode == Options::Mode::Info      ? "--info takes one file"
+                         : o.mode == Options::Mode::Compare ? "--compare takes two files, A and B"
+                                                            : "give an INPUT and an OUTPUT");
     }
     o.input = files[0];
     o.output = wanted == 2 ? files[1] : std::string();
@@ -151,6 +176,7 @@ std::string HelpText()
     return R"(Usage: qnm-convert [OPTIONS] INPUT OUTPUT.qnm   make a QNM animation
        qnm-convert [OPTIONS] INPUT.qnm OUTPUT   export a QNM animation
        qnm-convert --info FILE.qnm              describe a QNM animation
+       qnm-convert --compare [--json] A B       compare two animations frame by frame
 
 Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm, mov,
 avi...), an image sequence pattern such as frame%04d.png, a single image or an animated
@@ -178,6 +204,10 @@ Options:
   -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
   --info               print frame size, frame count, expected and actual length, and
                        whether FILE is complete, truncated or has trailing bytes
+  --compare            compare A with B frame by frame; A and B are QNM files or
+                       anything a QNM file can be made from, decoded as they are read
+  --json               --compare: print one JSON object instead of lines
+  --shortest           --compare: stop at the end of the shorter input
   -h, --help           print this help
   -v, --version        print the version
 
@@ -189,7 +219,21 @@ renamed into place at the end. An error or Ctrl+C removes it and exits non-zero.
 OUTPUT must be a regular file or absent; a FIFO, device, socket or folder is refused.
 A progress line is shown on stderr when it is a terminal.
 
+Comparing: one line per frame, from frame 0: PSNR of red, green, blue and of all three
+channels in dB (peak 255; the overall figure from the mean squared error of the three
+channels; inf for identical frames), the largest difference of any channel and the
+number of pixels that differ in any channel; then a summary: frames compared and
+identical, the mean PSNR (from the mean squared error of all frames, as FFmpeg's psnr
+filter reports it) and the lowest one. --frames N compares the first N frames; without
+it or --shortest, A and B must have the same number of frames. With --json, the same
+as {"a", "b", "width", "height", "frames": [{"frame", "psnr_r", "psnr_g", "psnr_b",
+"psnr", "max_difference", "differing_pixels"}...], "summary": {"compared",
+"identical", "psnr_mean", "psnr_min"}}, a PSNR of identical frames as null, and on
+trouble "error" with the message in place of "summary".
+
 Exit status: 0 done, 1 the conversion failed, 2 a usage error, 130 interrupted.
+With --compare, as cmp: 0 every compared frame identical, 1 some differ, 2 trouble (an
+unreadable or truncated input, frames of different sizes, a different frame count).
 )";
 }
 

@@ -24,7 +24,7 @@ struct Rate
 
 struct Options
 {
-    enum class Mode { Convert, Info, Help, Version };
+    enum class Mode { Convert, Info, Compare, Help, Version };
     Mode mode = Mode::Convert;
     std::string input;
     std::string output;
@@ -38,6 +38,9 @@ struct Options
     std::int32_t every = 1;
     Rate fps;
     bool force = false;
+    // --compare: JSON instead of lines; stop at the end of the shorter input.
+    bool json = false;
+    bool shortest = false;
 
     // Whether the options cut the input down (then a long input is no reason to refuse).
     bool Cut() const { return durationUs || frames || every > 1; }
