@@ -5,12 +5,14 @@
 #include "convert/FrameMemory.h"
 #include "convert/Interrupt.h"
 #include "convert/Palette.h"
+#include "convert/PlaneScaler.h"
 #include "convert/QnmSource.h"
 #include "core/OutputFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace Convert {
@@ -119,24 +121,14 @@ public:
             throw Failure(output_, "cannot start the encoder: " + AvError(e));
         }
         if (format_ == AV_PIX_FMT_YUV420P || format_ == AV_PIX_FMT_YUV444P) {
-            // Colour conversion for YUV encoders: BT.709, limited range, tagged as such.
-            scaler_.reset(sws_getContext(source_.Width(), source_.Height(), AV_PIX_FMT_GBRP,
-                                         source_.Width(), source_.Height(), format_,
-                                         SWS_BICUBIC | kExactFlags, nullptr, nullptr, nullptr));
-            if (!scaler_) {
-                throw Failure(output_, "cannot convert frames for the encoder");
-            }
-            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+            yuv_.emplace(source_.Width(), source_.Height(), format_);
         }
     }
 
     // Encodes frame `pts` from the three planes; packets go to `sink`.
     template <typename Sink> void Encode(const FrameReader& planes, std::int64_t pts, Sink&& sink)
     {
-        if (const int e = av_frame_get_buffer(frame_.get(), 0); e < 0) {
-            throw std::bad_alloc();
-        }
+        AllocateBuffers(frame_.get());
         Fill(planes);
         frame_->pts = pts;
         Send(frame_.get(), sink);
@@ -191,9 +183,7 @@ private:
             }
             return;
         }
-        const std::uint8_t* src[4] = {g, b, r, nullptr}; // gbrp order
-        const int strides[4] = {w, w, w, 0};
-        sws_scale(scaler_.get(), src, strides, 0, h, frame_->data, frame_->linesize);
+        yuv_->Convert({r, g, b}, frame_.get());
     }
 
     template <typename Sink> void Send(const AVFrame* frame, Sink& sink)
@@ -220,7 +210,7 @@ private:
     CodecPtr context_;
     FramePtr frame_;
     AVPixelFormat format_ = AV_PIX_FMT_NONE;
-    ScalerPtr scaler_;
+    std::optional<PlanesToFrame> yuv_;
 };
 
 // ---- PNG: one file per frame -------------------------------------------------------------

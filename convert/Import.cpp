@@ -4,6 +4,7 @@
 #include "convert/Av.h"
 #include "convert/FrameMemory.h"
 #include "convert/Interrupt.h"
+#include "convert/PlaneScaler.h"
 #include "convert/QnmSink.h"
 #include "core/OutputFile.h"
 #include "core/QnmFormat.h"
@@ -136,87 +137,6 @@ void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& wid
     }
 }
 
-// Converts decoded frames to the three planes of one output frame.
-class PlaneConverter
-{
-public:
-    PlaneConverter(std::int32_t width, std::int32_t height)
-        : width_(width), height_(height),
-          planes_(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    {
-    }
-
-    const std::uint8_t* Plane(int c) const { return planes_.data() + c * PlaneSize(); }
-
-    void Convert(const AVFrame* frame)
-    {
-        if (!scaler_ || frame->width != srcWidth_ || frame->height != srcHeight_ ||
-            frame->format != srcFormat_) {
-            MakeScaler(frame);
-        }
-        // gbrp's planes are green, blue, red.
-        std::uint8_t* dst[4] = {planes_.data() + PlaneSize(), planes_.data() + 2 * PlaneSize(),
-                                planes_.data(), nullptr};
-        const int strides[4] = {width_, width_, width_, 0};
-        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, strides);
-    }
-
-private:
-    std::size_t PlaneSize() const
-    {
-        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    }
-
-    void MakeScaler(const AVFrame* frame)
-    {
-        srcWidth_ = frame->width;
-        srcHeight_ = frame->height;
-        srcFormat_ = frame->format;
-        // Reducing averages areas, as the viewer's own scaler does; enlarging (and converting at
-        // the same size, where only chroma is resampled) is bicubic, as in FFmpeg's command line.
-        const bool reducing = width_ < srcWidth_ && height_ <= srcHeight_;
-        const int flags = (reducing ? SWS_AREA : SWS_BICUBIC) | kExactFlags;
-        scaler_.reset(sws_getContext(srcWidth_, srcHeight_, static_cast<AVPixelFormat>(srcFormat_),
-                                     width_, height_, AV_PIX_FMT_GBRP, flags, nullptr, nullptr,
-                                     nullptr));
-        if (!scaler_) {
-            throw std::runtime_error(std::string("cannot convert frames in ") +
-                                     av_get_pix_fmt_name(static_cast<AVPixelFormat>(srcFormat_)));
-        }
-        UseColourDetails(frame);
-    }
-
-    // The frame's own YUV matrix and range, where it says (BT.601 otherwise, as FFmpeg assumes);
-    // RGB is always full range.
-    void UseColourDetails(const AVFrame* frame)
-    {
-        const AVPixFmtDescriptor* desc =
-            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-        if (desc == nullptr || (desc->flags & AV_PIX_FMT_FLAG_RGB) || desc->nb_components < 3) {
-            return;
-        }
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange,
-                                     &brightness, &contrast, &saturation) < 0) {
-            return;
-        }
-        const int matrix =
-            frame->colorspace != AVCOL_SPC_UNSPECIFIED ? frame->colorspace : SWS_CS_DEFAULT;
-        if (frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
-            srcRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        }
-        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix), srcRange, table, 1,
-                                 brightness, contrast, saturation);
-    }
-
-    std::int32_t width_, height_;
-    std::vector<std::uint8_t> planes_;
-    ScalerPtr scaler_;
-    int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1;
-};
-
 // Picks the frames the options keep, from their presentation times.
 class Selection
 {
@@ -337,7 +257,8 @@ struct MediaFrames::State
     FramePtr frame = NewFrame();
     bool draining = false, ended = false;
     std::int32_t width = 0, height = 0, count = 0;
-    std::optional<PlaneConverter> converter;
+    std::optional<FrameToPlanes> converter;
+    std::vector<std::uint8_t> planes; // red, green, blue
 
     void SeekToStart()
     {
@@ -391,6 +312,12 @@ struct MediaFrames::State
         TargetSize(o, frame->width, frame->height, width, height);
         CheckFrameMemory(path, width, height);
         converter.emplace(width, height);
+        planes.resize(3 * PlaneSize());
+    }
+
+    std::size_t PlaneSize() const
+    {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
 
     void Keep()
@@ -401,7 +328,9 @@ struct MediaFrames::State
         if (count == QnmFormat::kMaxFrameCount) {
             throw Failure(path, TooManyFrames(0, false));
         }
-        converter->Convert(frame.get());
+        converter->Convert(
+            frame.get(),
+            {planes.data(), planes.data() + PlaneSize(), planes.data() + 2 * PlaneSize()}, path);
         ++count;
     }
 };
@@ -469,7 +398,7 @@ std::int32_t MediaFrames::Height() const
 
 const std::uint8_t* MediaFrames::Plane(int c) const
 {
-    return state_->converter->Plane(c);
+    return state_->planes.data() + c * state_->PlaneSize();
 }
 
 void Import(const Options& options, Progress& progress)

@@ -196,6 +196,9 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", P("anim.gif")});
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=34x18", "-vf", "format=rgb24,crop=33:17:0:0",
             "-frames:v", "1", P("single.png")});
+    // One pixel wide, grey: swscale works past such rows.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-vf",
+            "scale=1:7:flags=neighbor,format=gray", P("strip.png")});
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v",
             "libvpx-vp9", "-pix_fmt", "yuv444p", P("clip.webm")});
     // The reduced case uses swscale's area filter with the converter's exact flags.
@@ -213,6 +216,7 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
         {"animated GIF", P("anim.gif"), {}, {}, 4, 40, 30},
         {"single image, odd size", P("single.png"), {}, {}, 1, 33, 17},
         {"VP9 4:4:4 webm", P("clip.webm"), {}, {}, 4, 40, 30},
+        {"grey image one pixel wide", P("strip.png"), {}, {}, 1, 1, 7},
         {"--size 32x (reduced)", Clip(), {"--size", "32x"}, area, 20, 32, 24},
     };
     for (const Case& c : cases) {
