@@ -141,10 +141,32 @@ void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& wid
 class Selection
 {
 public:
-    Selection(const Options& o, const AVStream* stream) : o_(o), stream_(stream)
+    // Times count from the start of the file, as FFmpeg's -ss and -t count them: from the
+    // earliest stream's first timestamp, which may be an audio stream's.
+    Selection(const Options& o, const AVFormatContext* input, const AVStream* stream)
+        : o_(o), stream_(stream)
     {
-        start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        start_ = input->start_time != AV_NOPTS_VALUE
+                     ? av_rescale_q(input->start_time, AV_TIME_BASE_Q, stream->time_base)
+                 : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
+                                                        : 0;
         rate_ = FrameRate(stream);
+    }
+
+    // The stream timestamp `us` from the start of the file is at.
+    std::int64_t StreamTime(std::int64_t us) const
+    {
+        return start_ + av_rescale_q(us, AV_TIME_BASE_Q, stream_->time_base);
+    }
+
+    // The frame's time from the start of the file, when it has a timestamp.
+    std::optional<std::int64_t> StampUs(const AVFrame* frame) const
+    {
+        if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
+            return std::nullopt;
+        }
+        return av_rescale_q(frame->best_effort_timestamp - start_, stream_->time_base,
+                            AV_TIME_BASE_Q);
     }
 
     enum class Verdict { Skip, Keep, Stop };
@@ -174,9 +196,8 @@ private:
     // has no timestamp (a lone image has none).
     std::int64_t TimeUs(const AVFrame* frame) const
     {
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-            return av_rescale_q(frame->best_effort_timestamp - start_, stream_->time_base,
-                                AV_TIME_BASE_Q);
+        if (const auto stamp = StampUs(frame)) {
+            return *stamp;
         }
         return rate_ > 0 ? static_cast<std::int64_t>(static_cast<double>(decoded_) * 1e6 / rate_)
                          : 0;
@@ -256,20 +277,79 @@ struct MediaFrames::State
     PacketPtr packet = NewPacket();
     FramePtr frame = NewFrame();
     bool draining = false, ended = false;
+    bool read = false;    // packets were read since the input was opened
+    bool pending = false; // `frame` holds a decoded frame Next() has not judged yet
     std::int32_t width = 0, height = 0, count = 0;
     std::optional<FrameToPlanes> converter;
     std::vector<std::uint8_t> planes; // red, green, blue
 
+    // Makes decoding begin at or before --start; the frames before it are then decoded and
+    // skipped. A seek goes to a key frame before the time asked, but in MPEG-PS and MPEG-TS,
+    // whose seeks search by timestamps, it can land after it: the first frame decoded tells,
+    // and the seek goes further back until it lands early enough, or the file is read from its
+    // beginning. That frame is kept for Next().
     void SeekToStart()
     {
-        if (o.startUs <= 0) {
+        const bool seekable = input->pb == nullptr || (input->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        if (o.startUs <= 0 || !seekable) {
             return;
         }
-        // To the key frame before the start; the frames up to it are decoded and skipped. A
-        // container that cannot seek is read from its beginning instead.
-        const std::int64_t at = av_rescale_q(o.startUs, AV_TIME_BASE_Q, stream->time_base) +
-                                (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
-        av_seek_frame(input.get(), streamIndex, at, AVSEEK_FLAG_BACKWARD);
+        for (std::int64_t back = 0;; back = std::max<std::int64_t>(2 * back, 1'000'000)) {
+            const std::int64_t at = o.startUs - back;
+            if (at <= 0 || av_seek_frame(input.get(), streamIndex, selection->StreamTime(at),
+                                         AVSEEK_FLAG_BACKWARD) < 0) {
+                Rewind();
+                return;
+            }
+            avcodec_flush_buffers(decoder.get());
+            draining = false;
+            if (!FirstFrame()) {
+                continue; // nothing after the seek: it went past the end
+            }
+            const std::optional<std::int64_t> first = selection->StampUs(frame.get());
+            if (first && *first <= o.startUs) {
+                pending = true;
+                return;
+            }
+            av_frame_unref(frame.get());
+        }
+    }
+
+    // Decodes up to the first frame; false when the input ends before one.
+    bool FirstFrame()
+    {
+        for (;;) {
+            const int e = avcodec_receive_frame(decoder.get(), frame.get());
+            if (e == AVERROR(EAGAIN) && !draining) {
+                Feed();
+            } else if (e >= 0) {
+                return true;
+            } else if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
+                return false;
+            } else {
+                throw Failure(path, "decode error: " + AvError(e));
+            }
+        }
+    }
+
+    // Back to the beginning: opened again, as a seek to the start is no surer than any other.
+    void Rewind()
+    {
+        if (!read) {
+            return;
+        }
+        Open();
+    }
+
+    void Open()
+    {
+        decoder.reset();
+        input = OpenInput(path);
+        decoder = OpenDecoder(path, input.get(), streamIndex);
+        stream = input->streams[streamIndex];
+        selection.emplace(o, input.get(), stream);
+        draining = false;
+        read = false;
     }
 
     void Send(const AVPacket* p)
@@ -286,6 +366,7 @@ struct MediaFrames::State
         for (;;) {
             Interrupt::Check();
             const int got = av_read_frame(input.get(), packet.get());
+            read = true;
             if (got == AVERROR_EOF) {
                 Send(nullptr); // drain the frames the decoder still holds
                 draining = true;
@@ -339,10 +420,7 @@ MediaFrames::MediaFrames(const std::string& path, const Options& options)
     : state_(std::make_unique<State>(path, options))
 {
     State& s = *state_;
-    s.input = OpenInput(path);
-    s.decoder = OpenDecoder(path, s.input.get(), s.streamIndex);
-    s.stream = s.input->streams[s.streamIndex];
-    s.selection.emplace(options, s.stream);
+    s.Open();
     s.expected = ExpectedFrames(s.input.get(), s.stream, options);
     if (s.expected > QnmFormat::kMaxFrameCount) {
         throw Failure(path, TooManyFrames(s.expected, true));
@@ -356,7 +434,8 @@ bool MediaFrames::Next()
 {
     State& s = *state_;
     while (!s.ended) {
-        const int e = avcodec_receive_frame(s.decoder.get(), s.frame.get());
+        const int e = s.pending ? 0 : avcodec_receive_frame(s.decoder.get(), s.frame.get());
+        s.pending = false;
         if (e == AVERROR(EAGAIN) && !s.draining) {
             s.Feed();
             continue;
