@@ -39,14 +39,29 @@ struct FreeDeleter
     void operator()(void* p) const { std::free(p); }
 };
 
+// The designed scaler call for the fitted picture; the same core with the user's view otherwise.
+int Scale(const std::optional<Scaler::View>& zoomed, std::uint32_t* pixels, std::int32_t stride,
+          std::int32_t srcWidth, std::int32_t srcHeight, int width, int height,
+          std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
+          std::span<const std::uint8_t> blue)
+{
+    if (!zoomed) {
+        return t_scale_to_dib(red.data(), green.data(), blue.data(), pixels, srcWidth, srcHeight,
+                              width, height, stride);
+    }
+    return Scaler::Draw({}, {red.data(), green.data(), blue.data(), srcWidth, srcHeight, srcWidth},
+                        {pixels, width, height, stride}, *zoomed);
+}
+
 // The scaler straight into the device's pixels. Whatever it refuses to draw shows as the zeroed
 // buffer would have shown it.
-void ScaleInto(std::uint32_t* pixels, std::ptrdiff_t stride, std::int32_t srcWidth,
-               std::int32_t srcHeight, int width, int height, std::span<const std::uint8_t> red,
-               std::span<const std::uint8_t> green, std::span<const std::uint8_t> blue)
+void ScaleInto(const std::optional<Scaler::View>& zoomed, std::uint32_t* pixels,
+               std::ptrdiff_t stride, std::int32_t srcWidth, std::int32_t srcHeight, int width,
+               int height, std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
+               std::span<const std::uint8_t> blue)
 {
-    if (t_scale_to_dib(red.data(), green.data(), blue.data(), pixels, srcWidth, srcHeight, width,
-                       height, static_cast<std::int32_t>(stride)) != 0) {
+    if (Scale(zoomed, pixels, static_cast<std::int32_t>(stride), srcWidth, srcHeight, width, height,
+              red, green, blue) != 0) {
         for (int y = 0; y < height; ++y) {
             std::fill_n(pixels + y * stride, width, 0u);
         }
@@ -73,6 +88,8 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (width <= 0 || height <= 0) {
         return;
     }
+    const std::optional<Scaler::View> zoomed =
+        picture.ZoomedView(srcWidth, srcHeight, width, height);
     DeviceContext& device = picture.hdc();
     // Straight into the device's pixels when it has them in a layout the scaler can write: no
     // buffer to clear, no copy.
@@ -81,7 +98,7 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
             if (!pixels || stride < width || stride > std::numeric_limits<std::int32_t>::max()) {
                 throw std::invalid_argument("device pixels the scaler cannot write");
             }
-            ScaleInto(pixels, stride, srcWidth, srcHeight, width, height, red, green, blue);
+            ScaleInto(zoomed, pixels, stride, srcWidth, srcHeight, width, height, red, green, blue);
         });
     if (direct) {
         return;
@@ -95,8 +112,7 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (!target) {
         throw std::bad_alloc();
     }
-    t_scale_to_dib(red.data(), green.data(), blue.data(), target.get(), srcWidth, srcHeight, width,
-                   height, info.biWidth);
+    Scale(zoomed, target.get(), info.biWidth, srcWidth, srcHeight, width, height, red, green, blue);
     device.SetDIBitsToDevice(0, 0, width, height, target.get(), info);
 }
 

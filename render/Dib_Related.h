@@ -4,9 +4,12 @@
 // straight into the device's own pixels when it offers them.
 #pragma once
 
+#include "render/View.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace Dib_Related {
@@ -58,13 +61,22 @@ public:
     virtual int ScaleWidth() const = 0;
     virtual int ScaleHeight() const = 0;
     virtual DeviceContext& hdc() = 0;
+    // The view a frame of this size is drawn with into width x height pixels, when the user has
+    // zoomed or panned; nothing for the fitted picture that t_scale_to_dib draws.
+    virtual std::optional<Scaler::View> ZoomedView(std::int32_t /*frameWidth*/,
+                                                   std::int32_t /*frameHeight*/, int /*width*/,
+                                                   int /*height*/) const
+    {
+        return std::nullopt;
+    }
 };
 
 // Draws a (maxX + 1) x (maxY + 1) frame, scaled to the whole picture area, into its persistent
 // image, through one zeroed pixel buffer, one scaler call and one copy to the device context; or,
 // when the device context offers its pixels (DrawDirect), with the one scaler call straight into
 // them, with exactly the same result: the scaler writes every pixel (the bars black), and where
-// it refuses, the area is cleared to zero as the fresh buffer would have left it.
+// it refuses, the area is cleared to zero as the fresh buffer would have left it. A zoomed or
+// panned picture (PictureSurface::ZoomedView) goes through the same steps with its view.
 // Throws std::overflow_error when maxX + 1 or maxY + 1 overflows, std::invalid_argument when a
 // plane is smaller than the frame, std::bad_alloc when the pixel buffer cannot be had. An empty
 // picture area (width or height 0) draws nothing.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <hwy/targets.h>
 #include <memory>
@@ -65,6 +66,8 @@ struct Axis
     std::uint32_t inUnit = 0, outUnit = 0;
     std::int32_t taps = 0;
     std::int32_t enlarge = 0;
+    std::int32_t source = 0;       // the first source pixel the outputs cover
+    std::int32_t sourceLength = 0; // how many source pixels they cover
 
     Fast::AxisView View() const
     {
@@ -74,29 +77,36 @@ struct Axis
 };
 
 // Source pixel i spans [i * outUnit, (i + 1) * outUnit) and output pixel o spans
-// [o * inUnit, (o + 1) * inUnit), with in / out = inUnit / outUnit in lowest terms.
-Axis BuildAxis(std::int32_t in, std::int32_t out)
+// [o * inUnit, (o + 1) * inUnit), with in / out = inUnit / outUnit in lowest terms. The table
+// holds outputs [begin, begin + n) of the `out` a whole axis has, as outputs 0 to n - 1, with
+// source indices counted from `source`, the first source pixel they cover.
+Axis BuildAxis(std::int32_t in, std::int32_t out, std::int32_t begin, std::int32_t n)
 {
     const std::int64_t common = std::gcd(in, out);
     const std::int64_t inUnit = in / common, outUnit = out / common;
     Axis a;
     a.inUnit = static_cast<std::uint32_t>(inUnit);
     a.outUnit = static_cast<std::uint32_t>(outUnit);
-    a.enlarge = out % in == 0 ? out / in : 0;
-    const auto n = static_cast<std::size_t>(out);
-    a.first.resize(n);
-    a.count.resize(n);
-    a.firstWeight.resize(n);
-    a.lastWeight.resize(n);
-    for (std::size_t o = 0; o < n; ++o) {
-        const std::int64_t lo = static_cast<std::int64_t>(o) * inUnit, hi = lo + inUnit;
+    a.source = static_cast<std::int32_t>(std::int64_t{begin} * inUnit / outUnit);
+    // Whole multiples are copies when the window starts and ends on whole source pixels.
+    const std::int32_t k = out % in == 0 ? out / in : 0;
+    a.enlarge = k > 0 && begin % k == 0 && n % k == 0 ? k : 0;
+    const auto size = static_cast<std::size_t>(n);
+    a.first.resize(size);
+    a.count.resize(size);
+    a.firstWeight.resize(size);
+    a.lastWeight.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::int64_t o = begin + static_cast<std::int64_t>(i);
+        const std::int64_t lo = o * inUnit, hi = lo + inUnit;
         const std::int64_t first = lo / outUnit, last = (hi - 1) / outUnit;
-        a.first[o] = static_cast<std::int32_t>(first);
-        a.count[o] = static_cast<std::int32_t>(last - first + 1);
-        a.firstWeight[o] = static_cast<std::uint32_t>(std::min((first + 1) * outUnit, hi) - lo);
-        a.lastWeight[o] = static_cast<std::uint32_t>(hi - std::max(last * outUnit, lo));
-        a.taps = std::max(a.taps, a.count[o]);
+        a.first[i] = static_cast<std::int32_t>(first - a.source);
+        a.count[i] = static_cast<std::int32_t>(last - first + 1);
+        a.firstWeight[i] = static_cast<std::uint32_t>(std::min((first + 1) * outUnit, hi) - lo);
+        a.lastWeight[i] = static_cast<std::uint32_t>(hi - std::max(last * outUnit, lo));
+        a.taps = std::max(a.taps, a.count[i]);
     }
+    a.sourceLength = a.first.back() + a.count.back();
     // A group of outputs past the last one, as the last one: the narrow pass reads whole groups.
     for (std::int32_t i = 0; i < Fast::kGroupMax; ++i) {
         a.first.push_back(a.first.back());
@@ -219,10 +229,19 @@ std::vector<std::int32_t> RowOffsets(const Axis& xs)
 // 7-18 %, 1920x1080 ones (6 MB, cached) lose 3-8 % from the extra instructions.
 constexpr std::uint64_t kFetchAheadBytes = 16u << 20;
 
-// Everything about one combination of sizes that does not depend on the pixels.
+// The part of an axis a draw covers: outputs [begin, begin + n) of the `out` the whole axis
+// scales to.
+struct Window
+{
+    std::int32_t in = 0, out = 0, begin = 0, n = 0;
+    bool operator==(const Window&) const = default;
+};
+
+// Everything about one combination of sizes and windows that does not depend on the pixels.
 struct Plan
 {
-    std::int32_t srcWidth = 0, srcHeight = 0, width = 0, height = 0;
+    Window x, y;
+    std::int32_t width = 0, height = 0;
     Axis xs, ys;
     bool reference = false; // the vertical sums would not fit 32 bits
     Fast::Path path = Fast::Path::Wide;
@@ -232,14 +251,15 @@ struct Plan
     std::vector<std::uint32_t> tapWeights;
     std::vector<std::int32_t> rowOffsets;
 
-    Plan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
-        : srcWidth(sw), srcHeight(sh), width(w), height(h), xs(BuildAxis(sw, w)),
-          ys(BuildAxis(sh, h))
+    Plan(const Window& wx, const Window& wy)
+        : x(wx), y(wy), width(wx.n), height(wy.n), xs(BuildAxis(wx.in, wx.out, wx.begin, wx.n)),
+          ys(BuildAxis(wy.in, wy.out, wy.begin, wy.n))
     {
         const std::uint64_t verticalMax = 255 * std::uint64_t{ys.inUnit};
         reference = verticalMax > 0xFFFFFFFFu;
         verticalSixteen = verticalMax <= 0xFFFF;
-        fetchAhead = 3 * std::uint64_t(sw) * std::uint64_t(sh) > kFetchAheadBytes;
+        fetchAhead =
+            3 * std::uint64_t(xs.sourceLength) * std::uint64_t(ys.sourceLength) > kFetchAheadBytes;
         const std::uint64_t denom = std::uint64_t{xs.inUnit} * ys.inUnit;
         if (xs.enlarge > 0 && ys.enlarge > 0) {
             path = Fast::Path::Enlarge;
@@ -261,20 +281,17 @@ struct Plan
 
     std::size_t TapStride() const { return 4 * xs.first.size(); }
 
-    bool Matches(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) const
-    {
-        return sw == srcWidth && sh == srcHeight && w == width && h == height;
-    }
+    bool Matches(const Window& wx, const Window& wy) const { return wx == x && wy == y; }
 };
 
 // One plan per calling thread, kept until the sizes change: a player asks for the same sizes
 // every frame. The helper threads only read the caller's plan while it waits for them.
-const Plan& CachedPlan(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h)
+const Plan& CachedPlan(const Window& x, const Window& y)
 {
     thread_local std::unique_ptr<Plan> cached;
-    if (!cached || !cached->Matches(sw, sh, w, h)) {
+    if (!cached || !cached->Matches(x, y)) {
         cached.reset();
-        cached = std::make_unique<Plan>(sw, sh, w, h);
+        cached = std::make_unique<Plan>(x, y);
     }
     return *cached;
 }
@@ -303,7 +320,7 @@ void FillRect(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t x, std:
 }
 
 void FillBorder(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t width,
-                std::int32_t height, const FitRect& fit)
+                std::int32_t height, const Rect& fit)
 {
     const std::int32_t right = fit.x + fit.width, bottom = fit.y + fit.height;
     FillRect(target, stride, 0, 0, width, fit.y);
@@ -347,6 +364,37 @@ void RunBands(const Fast::Job& job, Fast::BandKernel kernel, int slices, std::ui
     SlicePool::Instance().Run(slices, band);
 }
 
+// Whole-number magnification: every frame pixel is a block of its own colour, and the window
+// may begin or end part way into a block. Each frame row is built once, into the first target
+// row of its block; the block's other rows copy it.
+void DrawBlocks(const Frame& frame, const Target& target, const View& view, const Rect& shown)
+{
+    const std::int32_t kx = view.width / frame.width, ky = view.height / frame.height;
+    const std::int64_t left = std::int64_t{shown.x} + view.x;
+    std::int64_t previous = -1;
+    for (std::int32_t ty = shown.y; ty < shown.y + shown.height; ++ty) {
+        std::uint32_t* dst = target.pixels + ty * target.stride + shown.x;
+        const std::int64_t sy = (std::int64_t{ty} + view.y) / ky;
+        if (sy == previous) {
+            std::memcpy(dst, dst - target.stride, static_cast<std::size_t>(shown.width) * 4);
+            continue;
+        }
+        previous = sy;
+        const std::size_t row =
+            static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.stride);
+        const std::uint8_t *r = frame.red + row, *g = frame.green + row, *b = frame.blue + row;
+        auto sx = static_cast<std::size_t>(left / kx);
+        std::int32_t run = kx - static_cast<std::int32_t>(left % kx);
+        for (std::int32_t x = 0; x < shown.width; ++sx, run = kx) {
+            const std::int32_t n = std::min(run, shown.width - x);
+            const std::uint32_t pixel =
+                kOpaqueBlack | std::uint32_t{r[sx]} << 16 | std::uint32_t{g[sx]} << 8 | b[sx];
+            std::fill_n(dst + x, n, pixel);
+            x += n;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::int64_t> Targets()
@@ -365,34 +413,60 @@ int SlicesFor(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,
     return Slices(srcWidth, srcHeight, width, height, 0);
 }
 
-int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_t* green,
-              const std::uint8_t* blue, std::uint32_t* target, std::int32_t srcWidth,
-              std::int32_t srcHeight, std::int32_t targetWidth, std::int32_t targetHeight,
-              std::int32_t targetStride)
+std::optional<int> ViewWithoutDrawing(const Frame& frame, const Target& target, const View& view)
 {
-    if (const auto early = ResultWithoutDrawing(red, green, blue, target, srcWidth, srcHeight,
-                                                targetWidth, targetHeight, targetStride)) {
+    if (!frame.red || !frame.green || !frame.blue || frame.width <= 0 || frame.height <= 0 ||
+        frame.stride < frame.width || view.width <= 0 || view.height <= 0 || target.width < 0 ||
+        target.height < 0 || target.stride < target.width) {
+        return -1;
+    }
+    if (target.width == 0 || target.height == 0) {
+        return 0;
+    }
+    if (!target.pixels) {
+        return -1;
+    }
+    return std::nullopt;
+}
+
+int Draw(const Options& options, const Frame& frame, const Target& target, const View& view)
+{
+    if (const auto early = ViewWithoutDrawing(frame, target, view)) {
         return *early;
     }
-    const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
-    const Plan& plan = CachedPlan(srcWidth, srcHeight, fit.width, fit.height);
-    if (plan.reference) {
-        return ScaleReference(red, green, blue, target, srcWidth, srcHeight, targetWidth,
-                              targetHeight, targetStride);
+    const Rect shown = Visible(view, target.width, target.height);
+    const Window wx{frame.width, view.width, shown.x + view.x, shown.width};
+    const Window wy{frame.height, view.height, shown.y + view.y, shown.height};
+    const bool blocks = view.width % frame.width == 0 && view.height % frame.height == 0;
+    if (shown.Empty() || (blocks && (view.width > frame.width || view.height > frame.height) &&
+                          (shown.width != view.width || shown.height != view.height))) {
+        // Nothing to scale, or a window of blocks that may begin and end in part: no tables.
+        FillBorder(target.pixels, target.stride, target.width, target.height, shown);
+        DrawBlocks(frame, target, view, shown);
+        return 0;
     }
-    const int slices = Slices(srcWidth, srcHeight, fit.width, fit.height, options.threads);
-    std::uint64_t* scratch = SliceScratch(slices, fit.width);
-    const std::ptrdiff_t stride = targetStride;
-    FillBorder(target, stride, targetWidth, targetHeight, fit);
-    const Fast::Job job{red,
-                        green,
-                        blue,
-                        srcWidth,
-                        srcHeight,
-                        target + fit.y * stride + fit.x,
-                        stride,
-                        fit.width,
-                        fit.height,
+    const Plan& plan = CachedPlan(wx, wy);
+    if (plan.reference) {
+        return DrawReference(frame, target, view);
+    }
+    const std::int32_t sourceWidth = plan.xs.sourceLength, sourceHeight = plan.ys.sourceLength;
+    const int slices =
+        Slices(sourceWidth, sourceHeight, shown.width, shown.height, options.threads);
+    std::uint64_t* scratch = SliceScratch(slices, shown.width);
+    FillBorder(target.pixels, target.stride, target.width, target.height, shown);
+    const std::size_t at =
+        static_cast<std::size_t>(plan.ys.source) * static_cast<std::size_t>(frame.stride) +
+        static_cast<std::size_t>(plan.xs.source);
+    const Fast::Job job{frame.red + at,
+                        frame.green + at,
+                        frame.blue + at,
+                        sourceWidth,
+                        sourceHeight,
+                        static_cast<std::size_t>(frame.stride),
+                        target.pixels + shown.y * target.stride + shown.x,
+                        target.stride,
+                        shown.width,
+                        shown.height,
                         plan.xs.View(),
                         plan.ys.View(),
                         plan.path,
@@ -406,6 +480,20 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
         options.target != 0 ? Fast::KernelFor(options.target) : Fast::BestKernel();
     RunBands(job, kernel, slices, scratch);
     return 0;
+}
+
+int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_t* green,
+              const std::uint8_t* blue, std::uint32_t* target, std::int32_t srcWidth,
+              std::int32_t srcHeight, std::int32_t targetWidth, std::int32_t targetHeight,
+              std::int32_t targetStride)
+{
+    if (const auto early = ResultWithoutDrawing(red, green, blue, target, srcWidth, srcHeight,
+                                                targetWidth, targetHeight, targetStride)) {
+        return *early;
+    }
+    return Draw(options, {red, green, blue, srcWidth, srcHeight, srcWidth},
+                {target, targetWidth, targetHeight, targetStride},
+                FitView(srcWidth, srcHeight, targetWidth, targetHeight));
 }
 
 } // namespace Scaler

@@ -2,6 +2,8 @@
 // The frame scaler: three 8-bit planes in, one 32-bit top-down pixel buffer out.
 #pragma once
 
+#include "render/View.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -72,6 +74,22 @@ int ScaleWith(const Options& options, const std::uint8_t* red, const std::uint8_
               const std::uint8_t* blue, std::uint32_t* target, std::int32_t srcWidth,
               std::int32_t srcHeight, std::int32_t targetWidth, std::int32_t targetHeight,
               std::int32_t targetStride);
+
+// The one drawing core behind t_scale_to_dib and every zoomed or panned picture: `frame` scaled
+// as `view` says into `target`. Every target pixel is written; those the scaled frame does not
+// cover are opaque black. Scaled to a whole multiple of its size, each frame pixel becomes an
+// exact block of its own colour (at 1:1 the frame's bytes as they are); otherwise each target
+// pixel is the exact area mean of t_scale_to_dib, for the frame scaled to the view's size.
+// Returns 0, or -1 when an argument is out of range (a null plane, a non-positive frame or view
+// size, a stride narrower than its row, a negative target size, a null target); `target` is
+// then untouched. An empty target is a successful no-op.
+int Draw(const Options& options, const Frame& frame, const Target& target, const View& view);
+
+// Draw's plain per-pixel form, the yardstick for the fast one.
+int DrawReference(const Frame& frame, const Target& target, const View& view);
+
+// What Draw returns without drawing anything, as ResultWithoutDrawing does for t_scale_to_dib.
+std::optional<int> ViewWithoutDrawing(const Frame& frame, const Target& target, const View& view);
 
 // How many slices t_scale_to_dib cuts a frame of this size into (1: it stays on the caller).
 int SlicesFor(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width,

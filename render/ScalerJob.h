@@ -70,11 +70,12 @@ static_assert(kChunkOutputs % kGroupMax == 0);
 
 struct Job
 {
-    const std::uint8_t* red;
+    const std::uint8_t* red; // the source rectangle's top-left byte in each plane
     const std::uint8_t* green;
     const std::uint8_t* blue;
-    std::int32_t srcWidth, srcHeight;
-    std::uint32_t* frame; // the frame's top-left pixel inside the target
+    std::int32_t srcWidth, srcHeight; // the source rectangle the outputs cover
+    std::size_t srcStride;            // bytes from one row of a plane to the next
+    std::uint32_t* frame;             // the frame's top-left pixel inside the target
     std::ptrdiff_t stride;
     std::int32_t width, height; // the frame's size inside the target
     AxisView xs, ys;

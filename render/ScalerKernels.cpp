@@ -93,7 +93,7 @@ void SumRowsOf(const Job& job, const u8* top, std::int32_t count, std::int32_t o
     const hn::ScalableTag<S> d;
     const hn::Rebind<u8, decltype(d)> d8;
     const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto stride = Index(job.srcWidth);
+    const auto stride = job.srcStride;
     const u8* bottom = top + Index(count - 1) * stride;
     // C: 1, 2 or 3 rows, spelt out; 0: any count, the rows in between added up first.
     const S wFirst = static_cast<S>(count == 1 ? job.ys.inUnit : job.ys.firstWeight[oy]);
@@ -142,7 +142,7 @@ void SumRows(const Job& job, const u8* plane, std::int32_t oy, std::int32_t x0, 
              S* HWY_RESTRICT sums)
 {
     const std::int32_t count = job.ys.count[oy];
-    const u8* top = plane + Index(job.ys.first[oy]) * Index(job.srcWidth) + Index(x0);
+    const u8* top = plane + Index(job.ys.first[oy]) * job.srcStride + Index(x0);
     switch (count) {
     case 1:
         return SumRowsOf<S, 1>(job, top, count, oy, n, sums);
@@ -214,7 +214,7 @@ RowsAhead NextRows(const Job& job, std::int32_t oy, std::int32_t x0)
     const std::int32_t to =
         std::min(job.ys.first[oy + 1] + job.ys.count[oy + 1], from + kAheadRows);
     for (std::int32_t y = from; y < to; ++y) {
-        const std::size_t at = Index(y) * Index(job.srcWidth) + Index(x0);
+        const std::size_t at = Index(y) * job.srcStride + Index(x0);
         for (const u8* plane : {job.blue, job.green, job.red}) {
             ahead.rows[ahead.count++] = plane + at;
         }
@@ -243,7 +243,7 @@ std::int32_t SumInterleavedOf(const Job& job, std::int32_t oy, std::int32_t x0, 
     const hn::ScalableTag<L> d;
     const hn::Rebind<S, decltype(d)> ds;
     const auto N = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto stride = Index(job.srcWidth);
+    const auto stride = job.srcStride;
     const std::int32_t count = job.ys.count[oy];
     const std::size_t at = Index(job.ys.first[oy]) * stride + Index(x0);
     const u8 *b = job.blue + at, *g = job.green + at, *r = job.red + at;
@@ -786,7 +786,7 @@ void Repeat(const u8* r, const u8* g, const u8* b, std::int32_t from, std::int32
 
 void EnlargeRow(const Job& job, std::int32_t sy, u32* dst)
 {
-    const std::size_t at = Index(sy) * Index(job.srcWidth);
+    const std::size_t at = Index(sy) * job.srcStride;
     const u8 *r = job.red + at, *g = job.green + at, *b = job.blue + at;
     const std::int32_t k = job.xs.enlarge;
     std::int32_t x = 0;

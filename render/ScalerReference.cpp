@@ -33,12 +33,12 @@ struct AxisUnits
     }
 };
 
-std::uint32_t Channel(const std::uint8_t* plane, std::size_t srcWidth, const AxisUnits& xs,
+std::uint32_t Channel(const std::uint8_t* plane, std::size_t stride, const AxisUnits& xs,
                       const AxisUnits& ys, std::int64_t ox, std::int64_t oy)
 {
     std::uint64_t acc = 0;
     for (std::int64_t row = ys.First(oy); row <= ys.Last(oy); ++row) {
-        const std::uint8_t* src = plane + static_cast<std::size_t>(row) * srcWidth;
+        const std::uint8_t* src = plane + static_cast<std::size_t>(row) * stride;
         std::uint64_t rowAcc = 0;
         for (std::int64_t col = xs.First(ox); col <= xs.Last(ox); ++col) {
             rowAcc += xs.Weight(ox, col) * src[col];
@@ -49,14 +49,36 @@ std::uint32_t Channel(const std::uint8_t* plane, std::size_t srcWidth, const Axi
     return static_cast<std::uint32_t>((acc + denom / 2) / denom);
 }
 
-void FillBlack(std::uint32_t* target, std::int32_t width, std::int32_t height, std::int32_t stride)
+void FillBlack(const Target& target)
 {
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::fill_n(target + static_cast<std::ptrdiff_t>(y) * stride, width, kOpaqueBlack);
+    for (std::int32_t y = 0; y < target.height; ++y) {
+        std::fill_n(target.pixels + y * target.stride, target.width, kOpaqueBlack);
     }
 }
 
 } // namespace
+
+int DrawReference(const Frame& frame, const Target& target, const View& view)
+{
+    if (const auto early = ViewWithoutDrawing(frame, target, view)) {
+        return *early;
+    }
+    FillBlack(target);
+    const Rect shown = Visible(view, target.width, target.height);
+    const AxisUnits xs(frame.width, view.width), ys(frame.height, view.height);
+    const auto stride = static_cast<std::size_t>(frame.stride);
+    for (std::int64_t ty = shown.y; ty < shown.y + shown.height; ++ty) {
+        std::uint32_t* out = target.pixels + ty * target.stride;
+        const std::int64_t oy = ty + view.y;
+        for (std::int64_t tx = shown.x; tx < shown.x + shown.width; ++tx) {
+            const std::int64_t ox = tx + view.x;
+            out[tx] = kOpaqueBlack | Channel(frame.red, stride, xs, ys, ox, oy) << 16 |
+                      Channel(frame.green, stride, xs, ys, ox, oy) << 8 |
+                      Channel(frame.blue, stride, xs, ys, ox, oy);
+        }
+    }
+    return 0;
+}
 
 int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                    std::uint32_t* target, std::int32_t srcWidth, std::int32_t srcHeight,
@@ -66,18 +88,9 @@ int ScaleReference(const std::uint8_t* red, const std::uint8_t* green, const std
                                                 targetWidth, targetHeight, targetStride)) {
         return *early;
     }
-    FillBlack(target, targetWidth, targetHeight, targetStride);
-    const FitRect fit = FitInside(srcWidth, srcHeight, targetWidth, targetHeight);
-    const AxisUnits xs(srcWidth, fit.width), ys(srcHeight, fit.height);
-    const auto sw = static_cast<std::size_t>(srcWidth);
-    for (std::int64_t oy = 0; oy < fit.height; ++oy) {
-        std::uint32_t* out = target + (fit.y + oy) * targetStride + fit.x;
-        for (std::int64_t ox = 0; ox < fit.width; ++ox) {
-            out[ox] = kOpaqueBlack | Channel(red, sw, xs, ys, ox, oy) << 16 |
-                      Channel(green, sw, xs, ys, ox, oy) << 8 | Channel(blue, sw, xs, ys, ox, oy);
-        }
-    }
-    return 0;
+    return DrawReference({red, green, blue, srcWidth, srcHeight, srcWidth},
+                         {target, targetWidth, targetHeight, targetStride},
+                         FitView(srcWidth, srcHeight, targetWidth, targetHeight));
 }
 
 } // namespace Scaler
