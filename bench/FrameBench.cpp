@@ -5,7 +5,9 @@
 // the viewer's own PictureBox widget (offscreen); only the window around it is a stand-in.
 #include "bench/Cases.h"
 #include "bench/Images.h"
+#include "core/FullIo.h"
 #include "core/Module1.h"
+#include "core/QnmFormat.h"
 #include "window/PictureBox.h"
 
 #include <benchmark/benchmark.h>
@@ -63,34 +65,22 @@ std::string ScratchDir()
     return dir;
 }
 
-void PutWord(std::vector<std::uint8_t>& bytes, std::uint32_t word)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-    }
-}
-
 // A file of `frames` frames whose frame 0 is the zone plate and whose other frames are holes:
 // reading a huge file costs no disk space and the frames after 0 read as black.
 std::string WriteAnimation(const std::string& name, int width, int height, int frames)
 {
     const std::string path = ScratchDir() + "/" + name;
     const Planes p = ZonePlate(width, height);
-    std::vector<std::uint8_t> header;
-    PutWord(header, 0x314D4E51u);
-    PutWord(header, 0);
-    PutWord(header, std::uint32_t(width - 1));
-    PutWord(header, std::uint32_t(height - 1));
-    PutWord(header, std::uint32_t(frames));
+    const QnmFormat::Header header = QnmFormat::HeaderFor(width, height, frames);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto plane = static_cast<off_t>(p.r.size());
-    bool ok = fd >= 0 && ::pwrite(fd, header.data(), header.size(), 0) == 20;
+    bool ok = fd >= 0 && FullIo::WriteAt(fd, 0, QnmFormat::EncodeHeader(header)) == 0;
     const std::vector<std::uint8_t>* planes[3] = {&p.r, &p.g, &p.b};
     for (int c = 0; ok && c < 3; ++c) {
-        const off_t at = 20 + c * frames * plane;
-        ok = ::pwrite(fd, planes[c]->data(), planes[c]->size(), at) == plane;
+        const auto at = QnmFormat::PlaneOffset(header.MaxX, header.MaxY, frames,
+                                               static_cast<QnmFormat::Channel>(c), 0);
+        ok = FullIo::WriteAt(fd, *at, *planes[c]) == 0;
     }
-    ok = ok && ::ftruncate(fd, 20 + 3 * frames * plane) == 0;
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(*QnmFormat::FileLength(header))) == 0;
     if (fd >= 0) {
         ::close(fd);
     }

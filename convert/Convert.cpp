@@ -8,6 +8,7 @@
 #include "convert/Interrupt.h"
 #include "convert/Options.h"
 #include "convert/QnmSource.h"
+#include "core/AnimationFile.h"
 #include "core/OutputFile.h"
 #include "core/QnmFormat.h"
 #include "core/Version.h"
@@ -16,10 +17,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Convert {
@@ -47,21 +48,15 @@ bool IsQnm(const std::string& path)
     if (TargetOf(path) == Target::Qnm) {
         return true;
     }
-    // Only a regular file is looked into: reading from a FIFO would take bytes FFmpeg needs.
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Only a regular file is looked into (the open refuses anything else without blocking):
+    // reading from a FIFO would take bytes FFmpeg needs.
+    try {
+        const auto file = Module1::AnimationFile::Open(path);
+        std::array<std::uint8_t, 4> magic{};
+        return file.ReadAt(0, magic) == 4 && QnmFormat::HasMagic(magic);
+    } catch (const Module1::FileError&) {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char magic[4] = {};
-    const bool qnm = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "QNM1", 4) == 0;
-    std::fclose(file);
-    return qnm;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/QnmSink.h"
 
+#include "core/FullIo.h"
 #include "core/QnmFormat.h"
 
 #include <algorithm>
@@ -15,29 +16,14 @@ namespace {
 
 constexpr std::int64_t kChunk = std::int64_t{4} << 20;
 
-void PutWord(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 // Reads exactly `length` bytes (the spill and output files were written by us, so a short read
 // is an error).
 void ReadExactly(int fd, std::uint8_t* to, std::int64_t length, std::int64_t offset,
                  const std::string& path)
 {
-    std::int64_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, to + done, static_cast<std::size_t>(length - done),
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            throw Output::Error(path, got < 0 ? std::strerror(errno) : "a temporary file is short");
-        }
-        done += got;
+    const std::int64_t got = FullIo::ReadAt(fd, offset, {to, static_cast<std::size_t>(length)});
+    if (got != length) {
+        throw Output::Error(path, got < 0 ? std::strerror(errno) : "a temporary file is short");
     }
 }
 
@@ -73,9 +59,14 @@ QnmSink::QnmSink(Output::OutputFile& file, std::int64_t planeSize, std::int32_t 
 {
 }
 
-std::int64_t QnmSink::BlockStart(int channel, std::int32_t frames) const
+std::int64_t QnmSink::Offset(int channel, std::int32_t frames, std::int32_t k) const
 {
-    return QnmFormat::kHeaderSize + channel * std::int64_t{frames} * plane_;
+    const auto offset =
+        QnmFormat::PlaneOffset(plane_, frames, static_cast<QnmFormat::Channel>(channel), k);
+    if (!offset) {
+        throw Output::Error(file_.Path(), "the animation is too long for a file");
+    }
+    return *offset;
 }
 
 void QnmSink::WriteSpill(int channel, std::int64_t index, const std::uint8_t* plane)
@@ -84,18 +75,10 @@ void QnmSink::WriteSpill(int channel, std::int64_t index, const std::uint8_t* pl
     if (!spill.IsOpen()) {
         spill.Open(file_.Folder(), file_.Path());
     }
-    std::int64_t done = 0;
-    while (done < plane_) {
-        const ssize_t put =
-            ::pwrite(spill.Descriptor(), plane + done, static_cast<std::size_t>(plane_ - done),
-                     static_cast<off_t>(index * plane_ + done));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            throw Output::Error(file_.Path(), std::strerror(put < 0 ? errno : ENOSPC));
-        }
-        done += put;
+    const int error = FullIo::WriteAt(spill.Descriptor(), index * plane_,
+                                      {plane, static_cast<std::size_t>(plane_)});
+    if (error != 0) {
+        throw Output::Error(file_.Path(), std::strerror(error));
     }
 }
 
@@ -105,9 +88,9 @@ void QnmSink::Add(const std::uint8_t* red, const std::uint8_t* green, const std:
     const auto size = static_cast<std::size_t>(plane_);
     for (int c = 0; c < 3; ++c) {
         if (count_ < expected_) {
-            file_.WriteAt(BlockStart(c, expected_) + count_ * plane_, {planes[c], size});
+            file_.WriteAt(Offset(c, expected_, count_), {planes[c], size});
         } else if (c == 0 && expected_ == 0) {
-            file_.WriteAt(BlockStart(0, 0) + count_ * plane_, {planes[c], size});
+            file_.WriteAt(Offset(0, 0, count_), {planes[c], size});
         } else {
             WriteSpill(c, count_ - expected_, planes[c]);
         }
@@ -163,21 +146,16 @@ void QnmSink::Finish(std::int32_t width, std::int32_t height)
         // Blue first when the blocks move up and green first when they move down, so neither
         // lands on the other before it has moved.
         const int first = n > expected_ ? 2 : 1;
-        Move(BlockStart(first, expected_), BlockStart(first, n), written);
-        Move(BlockStart(3 - first, expected_), BlockStart(3 - first, n), written);
+        Move(Offset(first, expected_, 0), Offset(first, n, 0), written);
+        Move(Offset(3 - first, expected_, 0), Offset(3 - first, n, 0), written);
     }
     for (int c = expected_ > 0 ? 0 : 1; c < 3 && spilled > 0; ++c) {
-        CopySpill(c, BlockStart(c, n) + written, spilled);
+        CopySpill(c, Offset(c, n, 0) + written, spilled);
     }
-    if (::ftruncate(file_.Descriptor(), static_cast<off_t>(BlockStart(3, n))) != 0) {
+    if (::ftruncate(file_.Descriptor(), static_cast<off_t>(Offset(2, n, n))) != 0) {
         throw Output::Error(file_.Path(), std::strerror(errno));
     }
-    std::uint8_t header[QnmFormat::kHeaderSize] = {};
-    PutWord(header, QnmFormat::kMagic);
-    PutWord(header + 8, static_cast<std::uint32_t>(width - 1));
-    PutWord(header + 12, static_cast<std::uint32_t>(height - 1));
-    PutWord(header + 16, static_cast<std::uint32_t>(n));
-    file_.WriteAt(0, header);
+    file_.WriteAt(0, QnmFormat::EncodeHeader(QnmFormat::HeaderFor(width, height, n)));
 }
 
 } // namespace Convert

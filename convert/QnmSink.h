@@ -48,7 +48,9 @@ public:
     void Finish(std::int32_t width, std::int32_t height);
 
 private:
-    std::int64_t BlockStart(int channel, std::int32_t frames) const;
+    // Where plane `channel` of frame k goes in a file of `frames` frames (frame `frames` of blue
+    // is the file's end).
+    std::int64_t Offset(int channel, std::int32_t frames, std::int32_t k) const;
     void WriteSpill(int channel, std::int64_t index, const std::uint8_t* plane);
     void Move(std::int64_t from, std::int64_t to, std::int64_t length) const;
     void CopySpill(int channel, std::int64_t to, std::int64_t length) const;

@@ -13,16 +13,6 @@ namespace {
 
 constexpr std::int64_t kMaxLength = std::numeric_limits<std::int64_t>::max();
 
-// a x b + c, or INT64_MAX when it overflows.
-std::int64_t MulAdd(std::int64_t a, std::int64_t b, std::int64_t c)
-{
-    std::int64_t product = 0, sum = 0;
-    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) {
-        return kMaxLength;
-    }
-    return sum;
-}
-
 } // namespace
 
 QnmSource QnmSource::Open(const std::string& path)
@@ -43,20 +33,12 @@ QnmSource QnmSource::Open(const std::string& path)
 
 std::int64_t QnmSource::ExpectedLength() const
 {
-    return MulAdd(3 * std::int64_t{FrameCount()}, planeSize_, QnmFormat::kHeaderSize);
+    return QnmFormat::FileLength(header_).value_or(kMaxLength);
 }
 
 std::int32_t QnmSource::CompleteFrames() const
 {
-    // A frame is complete when its blue plane, the last of its three, is all in the file.
-    const std::int64_t blueStart =
-        MulAdd(2 * std::int64_t{FrameCount()}, planeSize_, QnmFormat::kHeaderSize);
-    const std::int64_t length = ActualLength();
-    if (blueStart == kMaxLength || length < blueStart) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>((length - blueStart) / planeSize_, FrameCount()));
+    return QnmFormat::CompleteFrames(header_, ActualLength());
 }
 
 void QnmSource::ReadFrame(std::int32_t k, std::uint8_t* planes) const

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/AnimationFile.h"
 
+#include "core/FullIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -85,23 +87,11 @@ std::int64_t AnimationFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> 
     if (fd_ < 0 || offset < 0) {
         return -1;
     }
-    std::size_t done = 0;
-    while (done < dst.size()) {
-        const ssize_t got = ::pread(fd_, dst.data() + done, dst.size() - done,
-                                    static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && done == 0) {
-            return -1;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+    const std::int64_t done = FullIo::ReadAt(fd_, offset, dst);
+    if (done >= 0) {
+        std::fill(dst.begin() + static_cast<std::ptrdiff_t>(done), dst.end(), std::uint8_t{0});
     }
-    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(done), dst.end(), std::uint8_t{0});
-    return static_cast<std::int64_t>(done);
+    return done;
 }
 
 } // namespace Module1

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/OutputFile.h"
 
+#include "core/FullIo.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -173,17 +175,8 @@ std::string OutputFile::Folder() const
 
 void OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            throw Error(path_, Reason(put < 0 ? errno : ENOSPC));
-        }
-        done += static_cast<std::size_t>(put);
+    if (const int error = FullIo::WriteAt(fd_, offset, bytes); error != 0) {
+        throw Error(path_, Reason(error));
     }
 }
 

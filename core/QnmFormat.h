@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace QnmFormat {
@@ -30,6 +31,13 @@ enum class Channel { Red = 0, Green = 1, Blue = 2 };
 
 // Decodes the header fields from the first 20 bytes of a file.
 Header ParseHeader(const std::array<std::uint8_t, kHeaderSize>& bytes);
+// The 20 bytes of `header`, fields written as they are (a damaged header too).
+std::array<std::uint8_t, kHeaderSize> EncodeHeader(const Header& header);
+// The header of a file of `frames` frames of width x height pixels.
+Header HeaderFor(std::int32_t width, std::int32_t height, std::int32_t frames);
+
+// Whether the first bytes of a file are the magic.
+bool HasMagic(std::span<const std::uint8_t> firstBytes);
 
 // Why a header with the right magic cannot be played, as a message for the user, or nothing when
 // it is fine. `fileSize` is the whole file's length: a file whose pixel data cannot hold even one
@@ -43,5 +51,16 @@ std::optional<std::int64_t> PlaneSize(std::int32_t maxX, std::int32_t maxY);
 // nothing when it overflows or the sizes are unusable.
 std::optional<std::int64_t> PlaneOffset(std::int32_t maxX, std::int32_t maxY,
                                         std::int32_t frameCount, Channel channel, std::int32_t k);
+// The same for planes of `planeSize` bytes.
+std::optional<std::int64_t> PlaneOffset(std::int64_t planeSize, std::int32_t frameCount,
+                                        Channel channel, std::int32_t k);
+
+// The length of a complete file with this header; nothing when it passes 2^63 or the sizes are
+// unusable.
+std::optional<std::int64_t> FileLength(const Header& header);
+
+// How many frames from frame 0 on have all three planes within the first `fileSize` bytes:
+// FrameCount for a complete file, 0 when the sizes are unusable.
+std::int32_t CompleteFrames(const Header& header, std::int64_t fileSize);
 
 } // namespace QnmFormat

@@ -14,7 +14,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 rm -rf "$build/seeds"
-scripts/fuzz-seeds.sh "$build/seeds"
+scripts/fuzz-seeds.sh "$build/seeds" "$build/tools/qnm-make-demo"
 mkdir -p "$build/artifacts"
 
 run() { # target seconds

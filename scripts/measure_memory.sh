@@ -23,14 +23,11 @@ fi
 . scripts/lib/viewer-measure.sh
 viewer="$build/app/qnmview"
 
-# sparse NAME MAXX MAXY: a one-frame animation whose pixel data is a hole of the right length.
-sparse() {
-  perl -e 'print "QNM1", pack("l<4", 0, $ARGV[0], $ARGV[1], 1)' "$2" "$3" >"$work/$1"
-  truncate -s $((20 + 3 * ($2 + 1) * ($3 + 1))) "$work/$1"
-}
-sparse wide.qnm 9999999 0
-sparse tall.qnm 0 9999999
-sparse huge.qnm 69999 69999
+# sparse NAME WIDTH HEIGHT: a one-frame animation whose pixel data is a hole of the right length.
+sparse() { "$build/tools/qnm-make-demo" --sparse "$work/$1" "$2" "$3" 1 >/dev/null; }
+sparse wide.qnm 10000000 1
+sparse tall.qnm 1 10000000
+sparse huge.qnm 70000 70000
 "$build/tools/qnm-make-demo" "$work/vga.qnm" 640 480 24 >/dev/null
 
 start_xvfb 1280x1024x24

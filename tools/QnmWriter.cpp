@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "tools/QnmWriter.h"
 
+#include "core/FullIo.h"
+#include "core/QnmFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <numbers>
+#include <unistd.h>
 
 namespace QnmWriter {
 namespace {
-
-void PutWord(std::vector<std::uint8_t>& out, std::int32_t value)
-{
-    const auto u = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(u >> shift));
-    }
-}
 
 std::uint8_t Level(double v)
 {
@@ -28,33 +24,39 @@ std::uint8_t Level(double v)
 std::vector<std::uint8_t> Header(std::int32_t maxX, std::int32_t maxY, std::int32_t frameCount,
                                  const char magic[4], std::int32_t secondWord)
 {
-    std::vector<std::uint8_t> out(magic, magic + 4);
-    PutWord(out, secondWord);
-    PutWord(out, maxX);
-    PutWord(out, maxY);
-    PutWord(out, frameCount);
-    return out;
+    std::array<std::uint8_t, 4> magicBytes{};
+    std::memcpy(magicBytes.data(), magic, 4);
+    QnmFormat::Header header{0, secondWord, maxX, maxY, frameCount};
+    for (std::size_t i = 0; i < 4; ++i) {
+        header.magic |= std::uint32_t{magicBytes[i]} << (8 * i);
+    }
+    const auto bytes = QnmFormat::EncodeHeader(header);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::uint8_t> Encode(int width, int height, int frames, const PixelFunction& pixel,
                                  std::int32_t secondWord)
 {
     std::vector<std::uint8_t> out = Header(width - 1, height - 1, frames, "QNM1", secondWord);
-    const std::size_t plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t block = plane * static_cast<std::size_t>(frames);
-    out.resize(out.size() + 3 * block);
-    std::uint8_t* data = out.data() + 20;
+    const std::int64_t plane = std::int64_t{width} * height;
+    out.resize(static_cast<std::size_t>(
+        *QnmFormat::FileLength(QnmFormat::HeaderFor(width, height, frames))));
     for (int k = 0; k < frames; ++k) {
+        const auto at = [&](QnmFormat::Channel c) {
+            return out.data() + *QnmFormat::PlaneOffset(plane, frames, c, k);
+        };
+        std::uint8_t* red = at(QnmFormat::Channel::Red);
+        std::uint8_t* green = at(QnmFormat::Channel::Green);
+        std::uint8_t* blue = at(QnmFormat::Channel::Blue);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const Rgb c = pixel(k, x, y);
-                const std::size_t at =
-                    static_cast<std::size_t>(k) * plane +
+                const std::size_t i =
                     static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                     static_cast<std::size_t>(x);
-                data[at] = c.r;
-                data[block + at] = c.g;
-                data[2 * block + at] = c.b;
+                red[i] = c.r;
+                green[i] = c.g;
+                blue[i] = c.b;
             }
         }
     }
@@ -63,10 +65,12 @@ std::vector<std::uint8_t> Encode(int width, int height, int frames, const PixelF
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = FullIo::WriteAt(fd, 0, bytes) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 Rgb DemoPixel(int k, int x, int y, int width, int height, int frames)

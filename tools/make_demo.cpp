@@ -1,33 +1,213 @@
 // SPDX-License-Identifier: MIT
-// qnm-make-demo: writes a small moving colour animation.
-//   qnm-make-demo OUT.qnm [WIDTH HEIGHT FRAMES]
+// qnm-make-demo: writes a small moving colour animation, or any other QNM file a script or a test
+// needs (flat colours, a hole for pixels, a damaged header, a cut or padded file).
+#include "core/FullIo.h"
+#include "core/QnmFormat.h"
 #include "tools/QnmWriter.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qnm-make-demo [OPTIONS] OUT.qnm [WIDTH HEIGHT FRAMES]   (default 320 240 48)\n"
+    "  --fill demo|bytes|RRGGBB[,RRGGBB...]  the moving demo (default), bytes counting up, or\n"
+    "                              flat frames in these colours in turn\n"
+    "  --sparse                    leave the pixel data a hole of the right length\n"
+    "  --header MAXX MAXY FRAMES   write these header fields as they are (no pixels unless a\n"
+    "                              size is given too)\n"
+    "  --magic TEXT                four bytes in place of QNM1\n"
+    "  --second-word N             the header's second word (default 0)\n"
+    "  --append BYTES              add that many bytes counting up after the frames\n"
+    "  --length BYTES              cut the file to BYTES, or extend it with a hole\n";
+
+struct Spec
+{
+    std::string out;
+    int width = 320, height = 240, frames = 48;
+    std::string fill = "demo";
+    bool sparse = false;
+    std::optional<QnmFormat::Header> header;
+    std::string magic = "QNM1";
+    std::int32_t secondWord = 0;
+    std::int64_t append = 0;
+    std::optional<std::int64_t> length;
+};
+
+std::int64_t Number(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        throw std::invalid_argument("not a number: '" + std::string(text) + "'");
+    }
+    return value;
+}
+
+std::int32_t Word(std::string_view text)
+{
+    return static_cast<std::int32_t>(Number(text)); // wraps on purpose: any bit pattern
+}
+
+Spec Parse(int argc, char** argv)
+{
+    Spec spec;
+    std::vector<std::string> positional;
+    const auto value = [&](int& i) -> std::string {
+        if (++i >= argc) {
+            throw std::invalid_argument(std::string(argv[i - 1]) + " needs a value");
+        }
+        return argv[i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--fill") {
+            spec.fill = value(i);
+        } else if (arg == "--sparse") {
+            spec.sparse = true;
+        } else if (arg == "--header") {
+            const std::int32_t maxX = Word(value(i)), maxY = Word(value(i));
+            spec.header = QnmFormat::Header{0, 0, maxX, maxY, Word(value(i))};
+        } else if (arg == "--magic") {
+            spec.magic = value(i);
+        } else if (arg == "--second-word") {
+            spec.secondWord = Word(value(i));
+        } else if (arg == "--append") {
+            spec.append = Number(value(i));
+        } else if (arg == "--length") {
+            spec.length = Number(value(i));
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw std::invalid_argument("unknown option " + std::string(arg));
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (positional.size() != 1 && positional.size() != 4) {
+        throw std::invalid_argument("give OUT.qnm and, optionally, WIDTH HEIGHT FRAMES");
+    }
+    spec.out = positional[0];
+    if (positional.size() == 4) {
+        spec.width = static_cast<int>(Number(positional[1]));
+        spec.height = static_cast<int>(Number(positional[2]));
+        spec.frames = static_cast<int>(Number(positional[3]));
+    } else if (spec.header) {
+        spec.frames = 0;
+    }
+    if (spec.width < 1 || spec.height < 1 || spec.frames < 0 ||
+        spec.frames > QnmFormat::kMaxFrameCount || spec.magic.size() != 4 || spec.append < 0 ||
+        (spec.length && *spec.length < 0)) {
+        throw std::invalid_argument("sizes must be positive, frames 0 to 32768, the magic four "
+                                    "bytes and lengths not negative");
+    }
+    return spec;
+}
+
+std::uint8_t Hex(std::string_view two)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(two.data(), two.data() + 2, value, 16);
+    if (error != std::errc{} || end != two.data() + 2) {
+        throw std::invalid_argument("not a colour: '" + std::string(two) + "'");
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+QnmWriter::PixelFunction PixelsOf(const Spec& spec)
+{
+    if (spec.fill == "demo") {
+        return [w = spec.width, h = spec.height, n = spec.frames](int k, int x, int y) {
+            return QnmWriter::DemoPixel(k, x, y, w, h, n);
+        };
+    }
+    if (spec.fill == "bytes") {
+        return [w = spec.width, h = spec.height](int k, int x, int y) {
+            const std::uint64_t at = (std::uint64_t(k) * h + y) * w + x;
+            const auto v = static_cast<std::uint8_t>(at * 37 + std::uint64_t(k));
+            return QnmWriter::Rgb{v, static_cast<std::uint8_t>(v + 85),
+                                  static_cast<std::uint8_t>(v + 170)};
+        };
+    }
+    std::vector<QnmWriter::Rgb> colours;
+    for (std::size_t at = 0; at < spec.fill.size(); at += 7) {
+        const std::string_view c = std::string_view(spec.fill).substr(at, 6);
+        if (c.size() != 6 || (at + 6 < spec.fill.size() && spec.fill[at + 6] != ',')) {
+            throw std::invalid_argument("--fill wants demo, bytes or RRGGBB[,RRGGBB...]");
+        }
+        colours.push_back({Hex(c.substr(0, 2)), Hex(c.substr(2, 2)), Hex(c.substr(4, 2))});
+    }
+    return [colours](int k, int, int) { return colours[std::size_t(k) % colours.size()]; };
+}
+
+std::vector<std::uint8_t> Contents(const Spec& spec)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!spec.sparse && spec.frames > 0) {
+        bytes = QnmWriter::Encode(spec.width, spec.height, spec.frames, PixelsOf(spec));
+    } else {
+        bytes.resize(QnmFormat::kHeaderSize);
+    }
+    QnmFormat::Header header =
+        spec.header.value_or(QnmFormat::HeaderFor(spec.width, spec.height, spec.frames));
+    header.reserved = spec.secondWord;
+    const auto encoded = QnmFormat::EncodeHeader(header);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin());
+    std::memcpy(bytes.data(), spec.magic.data(), 4);
+    for (std::int64_t i = 0; i < spec.append; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    return bytes;
+}
+
+void Write(const Spec& spec)
+{
+    const std::vector<std::uint8_t> bytes = Contents(spec);
+    std::int64_t length = static_cast<std::int64_t>(bytes.size());
+    if (spec.sparse) {
+        length = *QnmFormat::FileLength(QnmFormat::HeaderFor(spec.width, spec.height, spec.frames));
+    }
+    length = spec.length.value_or(length);
+    const int fd = ::open(spec.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    if (error == 0) {
+        const auto kept = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
+        error = FullIo::WriteAt(fd, 0, {bytes.data(), kept});
+    }
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        error = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw std::runtime_error(spec.out + ": " + std::strerror(error));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 5) {
-        std::fprintf(stderr, "usage: %s OUT.qnm [WIDTH HEIGHT FRAMES]\n", argv[0]);
+    Spec spec;
+    try {
+        spec = Parse(argc, argv);
+        PixelsOf(spec); // a bad --fill is a usage error even when no pixel is written
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "qnm-make-demo: %s\n%s", e.what(), kUsage);
         return 2;
     }
-    int width = 320, height = 240, frames = 48;
-    if (argc == 5) {
-        width = std::atoi(argv[2]);
-        height = std::atoi(argv[3]);
-        frames = std::atoi(argv[4]);
-    }
-    if (width < 1 || height < 1 || frames < 1 || frames > 32768) {
-        std::fprintf(stderr, "%s: sizes must be positive and frames at most 32768\n", argv[0]);
-        return 2;
-    }
-    const auto bytes = QnmWriter::Encode(width, height, frames, [&](int k, int x, int y) {
-        return QnmWriter::DemoPixel(k, x, y, width, height, frames);
-    });
-    if (!QnmWriter::WriteFile(argv[1], bytes)) {
-        std::perror(argv[1]);
+    try {
+        Write(spec);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qnm-make-demo: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -5,25 +5,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
 namespace FileSummary {
 
 std::optional<std::int32_t> TruncatedFrom(const Module1::ViewerState& state)
 {
-    // The blue planes come last, so frame k is whole when its blue plane ends inside the file.
-    const auto plane = QnmFormat::PlaneSize(state.MaxX, state.MaxY);
-    const auto blue = QnmFormat::PlaneOffset(state.MaxX, state.MaxY, state.FrameCount,
-                                             QnmFormat::Channel::Blue, 0);
-    const std::int64_t size = state.FileNumber.Size();
-    if (!plane || *plane == 0 || !blue || size < 0) {
-        return 0;
-    }
-    const std::int64_t whole = size < *blue ? 0 : (size - *blue) / *plane;
+    const QnmFormat::Header header{QnmFormat::kMagic, 0, state.MaxX, state.MaxY, state.FrameCount};
+    const std::int32_t whole = QnmFormat::CompleteFrames(header, state.FileNumber.Size());
     if (whole >= state.FrameCount) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(whole);
+    return whole;
 }
 
 QString Text(const Module1::ViewerState& state)

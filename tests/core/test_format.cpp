@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
+#include <tuple>
 
 using QnmFormat::Channel;
 
@@ -73,6 +75,52 @@ TEST(Format, OnlyTheExactMagicMatches)
         EXPECT_NE(QnmFormat::ParseHeader(HeaderBytes(0, 0, 1, 0, magic)).magic, QnmFormat::kMagic)
             << magic;
     }
+}
+
+TEST(Format, EncodedHeadersReadBackAndCarryTheMagic)
+{
+    const QnmFormat::Header h{QnmFormat::kMagic, -7, 319, 0, 32768};
+    const auto bytes = QnmFormat::EncodeHeader(h);
+    const auto back = QnmFormat::ParseHeader(bytes);
+    EXPECT_EQ(std::tie(back.magic, back.reserved, back.MaxX, back.MaxY, back.FrameCount),
+              std::tie(h.magic, h.reserved, h.MaxX, h.MaxY, h.FrameCount));
+    EXPECT_TRUE(QnmFormat::HasMagic(bytes));
+    EXPECT_FALSE(QnmFormat::HasMagic(std::span(bytes).first(3)));
+    EXPECT_FALSE(QnmFormat::HasMagic(HeaderBytes(0, 0, 1, 0, "QNM2")));
+}
+
+struct LengthCase
+{
+    const char* name;
+    std::int32_t maxX, maxY, frames;
+    std::int64_t fileSize;
+    std::int32_t complete;
+};
+
+TEST(Format, CompleteFramesCountWholeBluePlanes)
+{
+    // 4 x 2 pixels, 10 frames: P = 8, blue block at 20 + 160, whole file 260 bytes.
+    const LengthCase cases[] = {
+        {"complete", 3, 1, 10, 260, 10},
+        {"trailing bytes", 3, 1, 10, 1000, 10},
+        {"one byte short", 3, 1, 10, 259, 9},
+        {"blue block starts", 3, 1, 10, 180, 0},
+        {"cut in the green block", 3, 1, 10, 100, 0},
+        {"first blue plane whole", 3, 1, 10, 188, 1},
+        {"no frames", 3, 1, 0, 20, 0},
+        {"unusable size", -1, 1, 10, 1000, 0},
+        {"length unknown", 3, 1, 10, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QnmFormat::Header h{QnmFormat::kMagic, 0, c.maxX, c.maxY, c.frames};
+        EXPECT_EQ(QnmFormat::CompleteFrames(h, c.fileSize), c.complete);
+    }
+    EXPECT_EQ(QnmFormat::FileLength({QnmFormat::kMagic, 0, 3, 1, 10}), 260);
+    EXPECT_EQ(QnmFormat::FileLength({QnmFormat::kMagic, 0, 1919, 1079, 32768}),
+              20 + 3LL * 32768 * 1920 * 1080);
+    const auto max = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(QnmFormat::FileLength({QnmFormat::kMagic, 0, max - 1, max - 1, max}), std::nullopt);
 }
 
 struct HeaderCase

@@ -70,7 +70,7 @@ done
 
 echo "# the shared MIME database knows the type by name and by its magic"
 update-mime-database "$share/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
-perl -e 'print "QNM1", pack("l<4", 0, 1, 1, 1), "\x80" x 12' >"$work/frame.qnm"
+"$build/tools/qnm-make-demo" --fill 808080 "$work/frame.qnm" 2 2 1
 cp "$work/frame.qnm" "$work/no extension"
 printf 'QNM2 looks close but is not one' >"$work/other"
 query() { env -u DISPLAY -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$share:/usr/share" \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End-to-end: the built viewer in a real X server (Xvfb; openbox for the fullscreen case), driven
-# with xdotool and checked with screenshots, as a user would see it. Usage: viewer_e2e.sh QNMVIEW
+# with xdotool and checked with screenshots, as a user would see it.
+#   Usage: viewer_e2e.sh QNMVIEW QNM_MAKE_DEMO
 set -euo pipefail
 viewer=$1
+make_demo=$2
 . "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 work=$(mktemp -d)
 at_exit 'rm -rf "$work"'
@@ -12,10 +14,7 @@ at_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # An 8 x 8 animation of three flat frames: red, green, blue.
-perl -e 'print "QNM1", pack("l<4", 0, 7, 7, 3),
-         "\xff" x 64, "\0" x 64, "\0" x 64,      # red planes of frames 0, 1, 2
-         "\0" x 64, "\xff" x 64, "\0" x 64,      # green planes
-         "\0" x 64, "\0" x 64, "\xff" x 64' > "$work/rgb.qnm"
+"$make_demo" --fill ff0000,00ff00,0000ff "$work/rgb.qnm" 8 8 3
 printf 'RIFF\0\0\0\0WAVE' > "$work/not an animation.qnm"
 
 start_xvfb 1280x1024x24

@@ -75,7 +75,8 @@ for page in qnmview qnm-thumbnailer qnm-convert; do
 done
 
 echo "# the installed file type and thumbnailer"
-perl -e 'print "QNM1", pack("l<4", 0, 3, 1, 2), "\xff" x 8, "\0" x 8, "\0" x 16, "\0" x 8, "\x80" x 8' >"$work/film.qnm"
+# Two 4 x 2 frames: red, then dark blue.
+build-package/tools/qnm-make-demo --fill ff0000,000080 "$work/film.qnm" 4 2 2
 cp "$work/film.qnm" "$work/no-extension"
 query() { env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u DISPLAY -u XDG_CURRENT_DESKTOP xdg-mime query filetype "$1"; }
 [ "$(query "$work/film.qnm")" = video/x-qnm ] || fail "xdg-mime says $(query "$work/film.qnm") for film.qnm"
