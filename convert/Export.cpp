@@ -6,13 +6,18 @@
 #include "convert/Interrupt.h"
 #include "convert/Palette.h"
 #include "convert/PlaneScaler.h"
+#include "convert/QnmSink.h"
 #include "convert/QnmSource.h"
 #include "core/OutputFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <unistd.h>
 #include <vector>
 
 namespace Convert {
@@ -231,6 +236,72 @@ std::string PngName(const std::string& pattern, std::int32_t number, std::int32_
     return name.data();
 }
 
+// The encoded frames, kept in one unnamed file until every frame is encoded.
+class PngSpool
+{
+public:
+    PngSpool(const std::string& folder, const std::string& output, std::size_t count)
+        : output_(output), parts_(count)
+    {
+        file_.Open(folder, output);
+    }
+
+    void Add(std::size_t frame, std::span<const std::uint8_t> bytes)
+    {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t put = ::pwrite(file_.Descriptor(), bytes.data() + done,
+                                         bytes.size() - done, static_cast<off_t>(end_ + done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                throw Output::Error(output_, Output::WriteErrorText(put < 0 ? errno : ENOSPC));
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        parts_.at(frame) = {end_, bytes.size()};
+        end_ += static_cast<std::int64_t>(bytes.size());
+    }
+
+    std::vector<std::uint8_t> Read(std::size_t frame) const
+    {
+        const auto [offset, size] = parts_.at(frame);
+        std::vector<std::uint8_t> bytes(size);
+        if (::pread(file_.Descriptor(), bytes.data(), size, static_cast<off_t>(offset)) !=
+            static_cast<ssize_t>(size)) {
+            throw Output::Error(output_, "cannot read back a temporary file");
+        }
+        return bytes;
+    }
+
+private:
+    std::string output_;
+    SpillFile file_;
+    std::vector<std::pair<std::int64_t, std::size_t>> parts_;
+    std::int64_t end_ = 0;
+};
+
+// Writes every file or none: the files appear one after another only once every frame is
+// encoded, and a failure (or Ctrl+C) on the way removes those already written.
+void WritePngFiles(const Options& o, const std::vector<std::string>& names, const PngSpool& spool)
+{
+    std::vector<std::string> written;
+    try {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Interrupt::Check();
+            Output::OutputFile file = Output::OutputFile::Create(names[i], ExistingFor(o));
+            file.WriteAt(0, spool.Read(i));
+            file.Commit();
+            written.push_back(names[i]);
+        }
+    } catch (...) {
+        for (const std::string& name : written) {
+            ::unlink(name.c_str());
+        }
+        throw;
+    }
+}
+
 void ExportPng(const Options& o, const QnmSource& source, const Range& range, Progress& progress)
 {
     std::vector<std::string> names;
@@ -241,27 +312,23 @@ void ExportPng(const Options& o, const QnmSource& source, const Range& range, Pr
     Encoder encoder(o.output, "png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, source, o, false);
     encoder.Open(nullptr);
     FrameReader reader(source);
-    // Every file is complete before any is renamed into place, so an error leaves none. The
-    // encoder works on several frames at once: a packet finds its file by its timestamp.
-    std::vector<Output::OutputFile> files;
-    files.reserve(names.size());
+    const std::string folder = names.front().find('/') == std::string::npos
+                                   ? "."
+                                   : names.front().substr(0, names.front().find_last_of('/'));
+    PngSpool spool(folder.empty() ? "/" : folder, o.output, names.size());
+    // The encoder works on several frames at once: a packet finds its frame by its timestamp.
     const auto write = [&](const AVPacket* packet) {
-        Output::OutputFile& file = files.at(static_cast<std::size_t>(packet->pts));
-        file.WriteAt(0, {packet->data, static_cast<std::size_t>(packet->size)});
-        file.Close();
+        spool.Add(static_cast<std::size_t>(packet->pts),
+                  {packet->data, static_cast<std::size_t>(packet->size)});
     };
     for (std::int32_t i = 0; i < range.count; ++i) {
         Interrupt::Check();
         reader.Read(range.At(i));
-        files.push_back(
-            Output::OutputFile::Create(names[static_cast<std::size_t>(i)], ExistingFor(o)));
         encoder.Encode(reader, i, write);
         progress.Update(i + 1);
     }
     encoder.Flush(write);
-    for (Output::OutputFile& file : files) {
-        file.Commit();
-    }
+    WritePngFiles(o, names, spool);
 }
 
 // ---- Containers: mkv, mp4, gif -----------------------------------------------------------
@@ -423,6 +490,7 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
     check(av_write_trailer(muxer.get()), "write error: ");
     avio_flush(muxer->pb);
     check(muxer->pb->error, "write error: ");
+    Interrupt::Check();
     file.Commit();
 }
 

@@ -237,6 +237,7 @@ public:
             throw Failure(o_.input, o_.startUs > 0 ? "no frames after --start" : "no frames");
         }
         sink_->Finish(frames.Width(), frames.Height());
+        Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
     }
 

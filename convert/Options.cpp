@@ -214,8 +214,9 @@ Options:
 A QNM file holds at most 32768 frames (what the viewer can address): a longer input
 is refused unless --duration, --frames or --every cut it down.
 
-OUTPUT appears only when complete: the work goes to a temporary file in its folder,
-renamed into place at the end. An error or Ctrl+C removes it and exits non-zero.
+OUTPUT appears only when complete: the work goes to an unnamed file in its folder,
+named at the end; an error, Ctrl+C or a killed process leaves nothing under any name
+(a second Ctrl+C ends at once). A PNG export writes every frame or none.
 OUTPUT must be a regular file or absent; a FIFO, device, socket or folder is refused.
 A progress line is shown on stderr when it is a terminal.
 

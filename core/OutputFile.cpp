@@ -18,7 +18,42 @@ namespace {
 
 std::string Reason(int error)
 {
-    return std::strerror(error);
+    return WriteErrorText(error);
+}
+
+// Gives the unnamed file `fd` the name `to`; fails with EEXIST when `to` exists.
+bool LinkUnnamed(int fd, const std::string& to)
+{
+    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    if (errno != ENOENT && errno != EPERM) {
+        return false; // AT_EMPTY_PATH needs a capability; /proc does the same without
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Links the unnamed file `fd` to a new hidden name in `folder`, for a rename over a target.
+std::string LinkUnderTemporaryName(int fd, const std::string& folder, const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + "/.qnm-partial-XXXXXX";
+        // mkstemp makes the unique name; its empty file is replaced by the link at once.
+        const int placeholder = ::mkostemp(name.data(), O_CLOEXEC);
+        if (placeholder < 0) {
+            throw Error(path, Reason(errno));
+        }
+        ::close(placeholder);
+        ::unlink(name.c_str());
+        if (LinkUnnamed(fd, name)) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            throw Error(path, Reason(errno));
+        }
+    }
+    throw Error(path, "cannot name a temporary file in its folder");
 }
 
 // What a non-regular file is, for the refusal.
@@ -112,6 +147,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 } // namespace
 
+std::string WriteErrorText(int error)
+{
+    if (error == EFBIG) {
+        // SIGXFSZ is ignored, so a write past `ulimit -f` or the file system's largest file
+        // comes back as this error instead of killing the process.
+        return "the file would be larger than this process or file system may write";
+    }
+    return std::strerror(error);
+}
+
 Error::Error(const std::string& path, const std::string& reason)
     : std::runtime_error(path + ": " + reason)
 {
@@ -127,7 +172,7 @@ void CheckTarget(const std::string& path, Existing existing)
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
       temp_(std::exchange(other.temp_, {})), fd_(std::exchange(other.fd_, -1)),
-      existing_(other.existing_)
+      unnamed_(std::exchange(other.unnamed_, false)), existing_(other.existing_)
 {
 }
 
@@ -139,6 +184,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, {});
         fd_ = std::exchange(other.fd_, -1);
+        unnamed_ = std::exchange(other.unnamed_, false);
         existing_ = other.existing_;
     }
     return *this;
@@ -154,13 +200,21 @@ OutputFile OutputFile::Create(const std::string& path, Existing existing)
     file.target_ = ResolveTarget(path);
     file.existing_ = existing;
     const mode_t existingMode = CheckExisting(path, file.target_, existing);
-    // A short fixed name, so a target name near the length limit still gets a temporary file.
-    std::string temp = FolderOf(file.target_) + "/.qnm-partial-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        throw Error(path, "cannot create a file in its folder: " + Reason(errno));
+    // An unnamed file in the target's folder: nothing is visible under any name until Commit,
+    // and a killed process leaves nothing behind. Where the file system has no unnamed files, a
+    // hidden temporary name, with a short fixed pattern so that a target name near the length
+    // limit still gets one.
+    int fd = ::open(FolderOf(file.target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        file.unnamed_ = true;
+    } else {
+        std::string temp = FolderOf(file.target_) + "/.qnm-partial-XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            throw Error(path, "cannot create a file in its folder: " + Reason(errno));
+        }
+        file.temp_ = std::move(temp);
     }
-    file.temp_ = std::move(temp);
     file.fd_ = fd;
     if (::fchmod(fd, existingMode != 0 ? existingMode : NewFileMode()) != 0) {
         throw Error(path, Reason(errno));
@@ -182,6 +236,9 @@ void OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> byte
 
 void OutputFile::Close()
 {
+    if (unnamed_) {
+        return; // closing would lose it
+    }
     if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
         throw Error(path_, Reason(errno));
     }
@@ -193,6 +250,10 @@ void OutputFile::Commit()
         Close();
         // The target may have changed since Create: check again just before replacing it.
         CheckExisting(path_, target_, existing_);
+        if (unnamed_) {
+            CommitUnnamed();
+            return;
+        }
         const bool renamed = existing_ == Existing::Refuse
                                  ? RenameNoReplace(temp_, target_)
                                  : ::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -209,11 +270,34 @@ void OutputFile::Commit()
     }
 }
 
+void OutputFile::CommitUnnamed()
+{
+    if (existing_ == Existing::Refuse) {
+        if (!LinkUnnamed(fd_, target_)) {
+            if (errno == EEXIST) {
+                throw Exists(path_);
+            }
+            throw Error(path_, Reason(errno));
+        }
+    } else {
+        // A link cannot replace a file: the complete file gets a hidden name first, and the
+        // rename over the target is atomic.
+        temp_ = LinkUnderTemporaryName(fd_, FolderOf(target_), path_);
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            throw Error(path_, Reason(errno));
+        }
+        temp_.clear();
+    }
+    ::close(std::exchange(fd_, -1));
+    unnamed_ = false;
+}
+
 void OutputFile::Discard() noexcept
 {
     if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));
+        ::close(std::exchange(fd_, -1)); // an unnamed file is gone with it
     }
+    unnamed_ = false;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();

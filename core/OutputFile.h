@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Writing an output file so that it appears only complete. The data goes to a temporary file in
-// the target's folder, which is renamed over the target when everything is written; a failure or
-// an interruption removes the temporary file and leaves the target as it was.
+// Writing an output file so that it appears only complete. The data goes to an unnamed file in
+// the target's folder (O_TMPFILE), which is linked to the target's name when everything is
+// written; a failure, an interruption or a killed process leaves nothing behind and the target
+// as it was. A file system without unnamed files gets a hidden temporary file instead, renamed
+// over the target at the end.
 //
 // Only a regular file (or no file) is ever replaced: a FIFO, a device, a socket or a directory
 // given as the output is refused untouched, so `/dev/full` or a named pipe never becomes an
@@ -31,6 +33,9 @@ public:
 
 enum class Existing { Replace, Refuse };
 
+// The reason a write failed with `error` (errno), as the user reads it.
+std::string WriteErrorText(int error);
+
 // Throws Error unless `path` names no file or a regular file (symbolic links followed); with
 // Existing::Refuse, throws Exists when it names any file.
 void CheckTarget(const std::string& path, Existing existing);
@@ -57,8 +62,8 @@ public:
 
     // Writes all of `bytes` at `offset` of the temporary file. Throws Error.
     void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const;
-    // Closes the temporary file but keeps it for Commit (many outputs need not hold many
-    // descriptors). Throws Error when the close reports a failed write.
+    // Closes a named temporary file but keeps it for Commit; an unnamed one stays open, as
+    // closing it would lose it. Throws Error when the close reports a failed write.
     void Close();
     // Closes the file if open, checks the target again and renames the temporary file over it.
     // Throws Error (the temporary file is then removed).
@@ -67,10 +72,13 @@ public:
     void Discard() noexcept;
 
 private:
+    void CommitUnnamed();
+
     std::string path_;   // what the caller named
     std::string target_; // where the rename goes: path_, or the file a symbolic link names
-    std::string temp_;   // empty once committed or discarded
+    std::string temp_;   // the named temporary file; empty when unnamed, committed or discarded
     int fd_ = -1;
+    bool unnamed_ = false; // fd_ is an O_TMPFILE file
     Existing existing_ = Existing::Refuse;
 };
 

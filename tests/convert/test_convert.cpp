@@ -94,6 +94,23 @@ Result Convert(const std::vector<std::string>& arguments,
     return RunProgram(QNM_CONVERT, arguments, whileRunning);
 }
 
+// Waits until process `pid` holds an unnamed file (O_TMPFILE) open: its output is being written.
+void WaitForUnnamedFile(pid_t pid)
+{
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 2000; ++i) {
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator(fds, error)) {
+            const std::string target = fs::read_symlink(fd.path(), error).string();
+            if (target.find("/#") != std::string::npos) {
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no unnamed file appeared";
+}
+
 // FFmpeg's command line, for fixtures and reference frames.
 void Ffmpeg(std::vector<std::string> arguments)
 {
@@ -537,15 +554,8 @@ TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
         const int fd = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
-        // Wait for the temporary output to appear: the first frames are being written.
-        for (int i = 0; i < 1000; ++i) {
-            const auto names = Fixtures::FolderNames(P(""));
-            if (std::any_of(names.begin(), names.end(),
-                            [](const std::string& n) { return n.starts_with(".qnm-partial"); })) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Wait for the unnamed output to be open: the first frames are being written.
+        WaitForUnnamedFile(pid);
         ::kill(pid, SIGINT);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::close(fd);
@@ -554,6 +564,78 @@ TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
     EXPECT_NE(r.errors.find("input.y4m: interrupted; nothing written"), std::string::npos)
         << r.errors;
     EXPECT_EQ(Fixtures::FolderNames(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
+}
+
+TEST_F(QnmConvert, KilledOrOverSizedConversionsLeaveNoFileUnderAnyName)
+{
+    // A clip held open through a FIFO, so the import is still waiting when it is killed.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-f", "yuv4mpegpipe",
+            P("clip.y4m")});
+    const Bytes stream = ReadAll(P("clip.y4m"));
+    ASSERT_EQ(::mkfifo(P("input.y4m").c_str(), 0600), 0);
+    // Noise encodes slowly as PNG: the export is still encoding when it is killed.
+    dir_.Write("noise.qnm", QnmWriter::Encode(320, 240, 150, [](int k, int x, int y) {
+                   const auto n = static_cast<std::uint32_t>((k * 7919 + x) * 104729 + y * 31337);
+                   const std::uint32_t h = n * 2654435761u;
+                   return QnmWriter::Rgb{static_cast<std::uint8_t>(h >> 24),
+                                         static_cast<std::uint8_t>(h >> 16),
+                                         static_cast<std::uint8_t>(h >> 8)};
+               }));
+    struct Case
+    {
+        std::string what;
+        std::vector<std::string> command;
+        std::function<void(pid_t)> meanwhile;
+        std::string message; // empty: killed
+    };
+    const auto feedAndKill = [&](pid_t pid) {
+        const int fd = ::open(P("input.y4m").c_str(), O_WRONLY);
+        ASSERT_EQ(::write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+        WaitForUnnamedFile(pid);
+        ::kill(pid, SIGKILL);
+        ::close(fd);
+    };
+    const auto kill = [&](pid_t pid) {
+        WaitForUnnamedFile(pid);
+        ::kill(pid, SIGKILL);
+    };
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "30", "-c:v", "ffv1",
+            P("big.mkv")});
+    const std::string limit = "--fsize=50000"; // bytes; the outputs are several MB
+    const auto before = Fixtures::FolderNames(P(""));
+    const std::string tooLarge = "the file would be larger than this process or file system may";
+    const Case cases[] = {
+        {"import killed", {QNM_CONVERT, P("input.y4m"), P("out.qnm")}, feedAndKill, ""},
+        {"PNG export killed", {QNM_CONVERT, P("noise.qnm"), P("out%03d.png")}, kill, ""},
+        {"export over ulimit -f",
+         {"prlimit", limit, QNM_CONVERT, P("noise.qnm"), P("out.mkv")},
+         {},
+         "out.mkv: " + tooLarge},
+        {"import over ulimit -f",
+         {"prlimit", limit, QNM_CONVERT, P("big.mkv"), P("out.qnm")},
+         {},
+         "out.qnm: " + tooLarge},
+        {"PNG export over ulimit -f",
+         {"prlimit", limit, QNM_CONVERT, P("noise.qnm"), P("out%03d.png")},
+         {},
+         tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r =
+            RunProgram(c.command.front(), {c.command.begin() + 1, c.command.end()}, c.meanwhile);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, -1) << r.errors;
+        } else {
+            EXPECT_EQ(r.status, 1) << r.errors;
+            EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        }
+        auto after = Fixtures::FolderNames(P(""));
+        after.erase(std::remove(after.begin(), after.end(), "clip.y4m"), after.end());
+        auto wanted = before;
+        wanted.erase(std::remove(wanted.begin(), wanted.end(), "clip.y4m"), wanted.end());
+        EXPECT_EQ(after, wanted);
+    }
 }
 
 TEST_F(QnmConvert, HelpAndVersionGoToStdout)
