@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "window/FrameExport.h"
 
+#include "core/OutputFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cstdint>
 
 namespace FrameExport {
@@ -58,21 +60,28 @@ QString ProposedPath(const Module1::ViewerState& state, int frame)
 
 std::optional<QString> SavePng(const QImage& image, const QString& path)
 {
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile()) {
-        return QObject::tr("not a regular file");
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    QImageWriter writer(&file, "png");
+    // Encoded in memory first, then written through the converter's output file: every write is
+    // checked (a full disk shows on the write that fails, not only on a close), the file gets
+    // its name only when complete, and a symbolic link to nothing is refused rather than
+    // followed to create a file elsewhere.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        file.cancelWriting();
         return writer.errorString();
     }
-    if (!file.commit()) {
-        return file.errorString();
+    try {
+        Output::OutputFile file = Output::OutputFile::Create(QFile::encodeName(path).toStdString(),
+                                                             Output::Existing::Replace);
+        file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size())});
+        file.Commit();
+    } catch (const Output::Error& e) {
+        // what() is "<path>: <reason>"; the caller names the path itself.
+        const std::string text = e.what();
+        const std::string prefix = QFile::encodeName(path).toStdString() + ": ";
+        return QString::fromLocal8Bit(text.starts_with(prefix) ? text.substr(prefix.size()) : text);
     }
     return std::nullopt;
 }

@@ -24,9 +24,10 @@ QImage FrameImage(const Module1::ViewerState& state, MemoryBudget::Bytes picture
 // "/films/walk-12.png".
 QString ProposedPath(const Module1::ViewerState& state, int frame);
 
-// Writes `image` as a PNG to `path` through a temporary file that replaces `path` only once all
-// of it is written, so a failure leaves no partial file and an older file as it was. Returns why
-// it failed, or nothing. Only a regular file (or none) is replaced.
+// Writes `image` as a PNG to `path` through an unnamed file that replaces `path` only once all
+// of it is written, so a failure (a full disk included) leaves no partial file and an older file
+// as it was. Returns why it failed, or nothing. Only a regular file (or none) is replaced, and a
+// symbolic link to nothing is refused.
 std::optional<QString> SavePng(const QImage& image, const QString& path);
 
 } // namespace FrameExport

@@ -9,7 +9,10 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -128,6 +131,10 @@ void TestFrameExport::failedSaveLeavesNoFile_data()
     QTest::newRow("missing folder") << "gone/frame.png" << true;
     QTest::newRow("a folder") << "sub" << false;
     QTest::newRow("a FIFO") << "pipe" << false;
+    // Followed, it would create nowhere.png.
+    QTest::newRow("a symbolic link to nothing") << "dangling.png" << true;
+    // A write that fails for want of room, as on a full disk.
+    QTest::newRow("past the file size limit") << "big.png" << false;
 }
 
 void TestFrameExport::failedSaveLeavesNoFile()
@@ -136,6 +143,7 @@ void TestFrameExport::failedSaveLeavesNoFile()
     QFETCH(bool, throughDialog);
     QVERIFY(QDir(folder_).mkdir("sub"));
     QCOMPARE(::mkfifo(QFile::encodeName(folder_ + "/pipe").constData(), 0600), 0);
+    QVERIFY(QFile::link("nowhere.png", folder_ + "/dangling.png"));
     const QStringList before = QDir(folder_).entryList(QDir::AllEntries | QDir::System);
     const QString target = folder_ + '/' + name;
     if (throughDialog) {
@@ -145,6 +153,19 @@ void TestFrameExport::failedSaveLeavesNoFile()
         QCOMPARE(answerer_->messages.size(), 1);
         QVERIFY2(answerer_->messages[0].startsWith("Could not save the frame as " + target + ": "),
                  qPrintable(answerer_->messages[0]));
+    } else if (name == "big.png") {
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the test
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto error = FrameExport::SavePng(FrameExport::FrameImage(*state_), target);
+        QVERIFY(error && !error->isEmpty());
     } else {
         const auto error = FrameExport::SavePng(FrameExport::FrameImage(*state_), target);
         QVERIFY(error && !error->isEmpty());
