@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the viewer and opens it: ./run.sh [file.qnm]  (a demo animation when no file is given)
+# Builds the programs (viewer, converter, thumbnailer) and opens the viewer: ./run.sh [file.qnm]
+# (a demo animation when no file is given). The others are then in build/convert/ and
+# build/thumbnailer/.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset release >/dev/null
-cmake --build --preset release --target qnmview qnm-make-demo
+cmake --build --preset release --target qnmview qnm-convert qnm-thumbnailer qnm-make-demo
 if [ $# -eq 0 ]; then
   demo=build/demo.qnm
   [ -f "$demo" ] || build/tools/qnm-make-demo "$demo"

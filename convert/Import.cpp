@@ -33,6 +33,8 @@ InputPtr OpenInput(const std::string& path)
     raw->interrupt_callback = {Interrupt::AvCallback, nullptr};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A numbered sequence may start anywhere (render.%04d.png from 1001), not only at 0 to 4.
+    av_dict_set(&options, "start_number_range", "100000", 0);
     const int error = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
     Interrupt::Check();

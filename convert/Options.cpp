@@ -179,8 +179,8 @@ std::string HelpText()
        qnm-convert --compare [--json] A B       compare two animations frame by frame
 
 Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm, mov,
-avi...), an image sequence pattern such as frame%04d.png, a single image or an animated
-GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
+avi...), an image sequence pattern such as frame%04d.png (numbered from any start,
+render.%04d.png from 1001 too), a single image or an animated GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
 
 Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04d.png
 (the first frame written is numbered 1; one frame may go to a plain name); .mkv is

@@ -211,6 +211,9 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v", "png",
             P("seq%02d.png")});
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", P("anim.gif")});
+    // The same frames numbered from 1001, where FFmpeg alone only looks for a first file 0 to 4.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v", "png",
+            "-start_number", "1001", P("late.%04d.png")});
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=34x18", "-vf", "format=rgb24,crop=33:17:0:0",
             "-frames:v", "1", P("single.png")});
     // One pixel wide, grey: swscale works past such rows.
@@ -230,6 +233,7 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
     const Case cases[] = {
         {"H.264 4:2:0 mp4", Clip(), {}, {}, 20, 64, 48},
         {"PNG pattern", P("seq%02d.png"), {}, {}, 4, 40, 30},
+        {"PNG pattern from 1001", P("late.%04d.png"), {}, {}, 4, 40, 30},
         {"animated GIF", P("anim.gif"), {}, {}, 4, 40, 30},
         {"single image, odd size", P("single.png"), {}, {}, 1, 33, 17},
         {"VP9 4:4:4 webm", P("clip.webm"), {}, {}, 4, 40, 30},
@@ -248,7 +252,8 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
         EXPECT_EQ(q.frames, c.frames);
         EXPECT_EQ(q.width, c.width);
         EXPECT_EQ(q.height, c.height);
-        EXPECT_TRUE(q.gbrp == Reference(c.input, c.reference));
+        const bool late = c.input == P("late.%04d.png"); // same frames as seq%02d.png
+        EXPECT_TRUE(q.gbrp == Reference(late ? P("seq%02d.png") : c.input, c.reference));
     }
 }
 
