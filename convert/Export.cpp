@@ -422,6 +422,35 @@ AVPixelFormat PixelFormatFor(Target target, const QnmSource& source)
     }
 }
 
+// When each GIF frame starts, in centiseconds: at the centisecond nearest its time at --fps, so
+// the delays average out to the rate (30 fps gives 3, 4, 3, 3, 4 ...). Browsers show a delay
+// under 2 cs as 10 cs, so frames are at least 2 cs apart, and a faster rate is said to be slower.
+class GifClock
+{
+public:
+    GifClock(const Options& o, const std::string& output) : fps_{o.fps.num, o.fps.den}
+    {
+        if (av_cmp_q(fps_, AVRational{50, 1}) > 0) {
+            std::fprintf(stderr,
+                         "qnm-convert: %s: note: GIF delays are whole hundredths of a second, and "
+                         "browsers show delays under 2 as 10: frames are 2 hundredths apart "
+                         "(50 fps)\n",
+                         output.c_str());
+        }
+    }
+
+    std::int64_t Start(std::int32_t frame)
+    {
+        const std::int64_t at = av_rescale_q(frame, av_inv_q(fps_), AVRational{1, 100});
+        last_ = frame == 0 ? 0 : std::max(at, last_ + 2);
+        return last_;
+    }
+
+private:
+    AVRational fps_;
+    std::int64_t last_ = 0;
+};
+
 void ExportContainer(const Options& o, Target target, const QnmSource& source, const Range& range,
                      Progress& progress)
 {
@@ -458,6 +487,9 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_BT709;
     }
+    if (target == Target::Gif) {
+        encoder.Context()->time_base = {1, 100}; // GIF delays are whole centiseconds
+    }
     encoder.Open(&options);
     av_dict_free(&options);
 
@@ -480,10 +512,11 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
         check(av_interleaved_write_frame(muxer.get(), packet), "write error: ");
     };
     FrameReader reader(source);
+    GifClock gifClock(o, o.output);
     for (std::int32_t i = 0; i < range.count; ++i) {
         Interrupt::Check();
         reader.Read(range.At(i));
-        encoder.Encode(reader, i, write);
+        encoder.Encode(reader, target == Target::Gif ? gifClock.Start(i) : i, write);
         progress.Update(i + 1);
     }
     encoder.Flush(write);

@@ -186,7 +186,8 @@ Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04
 (the first frame written is numbered 1; one frame may go to a plain name); .mkv is
 lossless FFV1 (a QNM file made from it again is identical, byte for byte); .mp4 is
 H.264 (lossy, CRF 18, 4:2:0, or 4:4:4 for an odd width or height); .gif is an animated
-GIF (at most 256 colours per frame, exact when a frame has no more). Frames missing
+GIF (at most 256 colours per frame, exact when a frame has no more; frame delays are
+whole hundredths of a second, at least 2, so a rate over 50 fps plays at 50). Frames missing
 from a truncated QNM file are exported black, with a warning.
 
 Options:

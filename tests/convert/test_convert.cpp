@@ -395,6 +395,33 @@ TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
     EXPECT_EQ(q.width, 16);
 }
 
+TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)
+{
+    const std::string original = Animation("g.qnm", 4, 3, 5);
+    struct Case
+    {
+        std::string fps;
+        std::string starts; // ffprobe's packet times, in centiseconds
+        bool note;          // faster than a GIF plays
+    };
+    const Case cases[] = {
+        {"30", "0\n3\n7\n10\n13\n", false}, {"12.5", "0\n8\n16\n24\n32\n", false},
+        {"60", "0\n2\n4\n6\n8\n", true},    {"150", "0\n2\n4\n6\n8\n", true},
+        {"1999", "0\n2\n4\n6\n8\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        fs::remove(P("g.gif"));
+        const Result r = Convert({"--fps", c.fps, original, P("g.gif")});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.errors.find("browsers show delays under 2 as 10") != std::string::npos, c.note)
+            << r.errors;
+        const Result probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "packet=pts",
+                                                    "-of", "csv=p=0", P("g.gif")});
+        EXPECT_EQ(probe.output, c.starts);
+    }
+}
+
 TEST_F(QnmConvert, ExportTakesAFrameRange)
 {
     const std::string original = Animation("c.qnm", 4, 3, 10);
