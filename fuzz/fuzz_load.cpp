@@ -6,8 +6,8 @@
 // sizes, whether another animation was on screen before, and whether the file shrinks under the
 // viewer; the file the viewer sees is the input, byte for byte.
 #include "core/Module1.h"
-#include "fuzz/FakeWindow.h"
 #include "fuzz/ScratchFile.h"
+#include "tests/support/FakeWindow.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +66,7 @@ std::uint32_t SecondWord(const std::uint8_t* data, std::size_t size)
     return word;
 }
 
-bool AllOpaque(const FuzzWindow::Picture& picture, bool blackOnly)
+bool AllOpaque(const FakeWindow::Picture& picture, bool blackOnly)
 {
     for (const std::uint32_t p : picture.Pixels()) {
         if ((p >> 24) != 0xFF || (blackOnly && p != 0xFF000000u)) {
@@ -77,7 +77,7 @@ bool AllOpaque(const FuzzWindow::Picture& picture, bool blackOnly)
 }
 
 // Shows frame k and checks what must hold whatever the file held.
-void Show(Module1::ViewerState& state, FuzzWindow::Window& window, std::int32_t k,
+void Show(Module1::ViewerState& state, FakeWindow::Window& window, std::int32_t k,
           bool expectBlack = false)
 {
     const int before = window.picture.refreshes;
@@ -96,7 +96,7 @@ void Show(Module1::ViewerState& state, FuzzWindow::Window& window, std::int32_t 
 
 // What the load of the input must leave: the new animation whole, or, when it was refused with a
 // message, the sizes and range of what was on screen before.
-void CheckLoad(const Module1::ViewerState& state, const FuzzWindow::Window& window,
+void CheckLoad(const Module1::ViewerState& state, const FakeWindow::Window& window,
                const std::tuple<std::int32_t, std::int32_t, std::int32_t>& previous,
                std::int16_t previousMax)
 {
@@ -122,7 +122,7 @@ void Run(const std::uint8_t* data, std::size_t size)
     NullBuffer nothing;
     std::ostream errors(&nothing);
     Module1::ViewerState state;
-    FuzzWindow::Window window(state);
+    FakeWindow::Window window(state);
     Module1::Main(state, [] {});
     window.picture.Resize(kSizes[knobs & 7].width, kSizes[knobs & 7].height);
     if ((knobs & 0x40) != 0) {

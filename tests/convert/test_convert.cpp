@@ -2,6 +2,7 @@
 // qnm-convert as a user runs it. Fixtures are made here with FFmpeg's own generators and the
 // project's QNM writer; decoded frames are compared with what `ffmpeg -pix_fmt gbrp -f rawvideo`
 // gives for the same input, byte for byte.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
 
 #include <algorithm>
@@ -14,11 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,70 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Result
-{
-    int status = -1; // exit status, or -1 when killed
-    std::string errors;
-    std::string output;
-};
-
-// Runs `program` with `arguments` (no shell) and collects its stdout and stderr. `whileRunning`
-// gets the child's pid once it has started.
-Result RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::function<void(pid_t)>& whileRunning = {})
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    int err[2], out[2];
-    if (::pipe(err) != 0 || ::pipe(out) != 0) {
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::dup2(err[1], STDERR_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(err[0]);
-        ::close(out[0]);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(err[1]);
-    ::close(out[1]);
-    if (whileRunning) {
-        whileRunning(pid);
-    }
-    Result result;
-    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
-    std::string* texts[2] = {&result.errors, &result.output};
-    for (int open = 2; open > 0;) {
-        ::poll(fds, 2, -1);
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && fds[i].revents != 0) {
-                char buffer[4096];
-                const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0) {
-                    texts[i]->append(buffer, static_cast<std::size_t>(got));
-                } else {
-                    ::close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using ChildProcess::Result;
 
 Result Convert(const std::vector<std::string>& arguments,
                const std::function<void(pid_t)>& whileRunning = {})
 {
-    return RunProgram(QNM_CONVERT, arguments, whileRunning);
+    ChildProcess::Options options;
+    options.whileRunning = whileRunning;
+    return ChildProcess::Run(QNM_CONVERT, arguments, options);
 }
 
 // Waits until process `pid` holds an unnamed file (O_TMPFILE) open: its output is being written.
@@ -115,7 +58,7 @@ void WaitForUnnamedFile(pid_t pid)
 void Ffmpeg(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"-hide_banner", "-loglevel", "error", "-y"});
-    const Result r = RunProgram("ffmpeg", arguments);
+    const Result r = ChildProcess::Run("ffmpeg", arguments);
     ASSERT_EQ(r.status, 0) << r.errors;
 }
 
@@ -383,9 +326,9 @@ TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
     const std::string original = Animation("b.qnm", 16, 12, 8);
     const Result r = Convert({"--fps", "30000/1001", original, P("b.mp4")});
     ASSERT_EQ(r.status, 0) << r.errors;
-    const Result probe = RunProgram("ffprobe", {"-v", "error", "-show_entries",
-                                                "stream=codec_name,avg_frame_rate,nb_frames", "-of",
-                                                "csv=p=0", P("b.mp4")});
+    const Result probe = ChildProcess::Run("ffprobe", {"-v", "error", "-show_entries",
+                                                       "stream=codec_name,avg_frame_rate,nb_frames",
+                                                       "-of", "csv=p=0", P("b.mp4")});
     EXPECT_EQ(probe.output, "h264,30000/1001,8\n");
     // Lossy: only checked for what it is; the frames themselves come back through the importer.
     const Result back = Convert({P("b.mp4"), P("b2.qnm")});
@@ -416,8 +359,9 @@ TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)
         ASSERT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(r.errors.find("browsers show delays under 2 as 10") != std::string::npos, c.note)
             << r.errors;
-        const Result probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "packet=pts",
-                                                    "-of", "csv=p=0", P("g.gif")});
+        const Result probe =
+            ChildProcess::Run("ffprobe", {"-v", "error", "-show_entries", "packet=pts", "-of",
+                                          "csv=p=0", P("g.gif")});
         EXPECT_EQ(probe.output, c.starts);
     }
 }
@@ -654,8 +598,10 @@ TEST_F(QnmConvert, KilledOrOverSizedConversionsLeaveNoFileUnderAnyName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ChildProcess::Options options;
+        options.whileRunning = c.meanwhile;
         const Result r =
-            RunProgram(c.command.front(), {c.command.begin() + 1, c.command.end()}, c.meanwhile);
+            ChildProcess::Run(c.command.front(), {c.command.begin() + 1, c.command.end()}, options);
         if (c.message.empty()) {
             EXPECT_EQ(r.status, -1) << r.errors;
         } else {
@@ -676,8 +622,9 @@ TEST_F(QnmConvert, HelpAndVersionGoToStdout)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--every K"), std::string::npos);
     EXPECT_EQ(help.errors, "");
-    EXPECT_EQ(RunProgram("sh", {"-c", std::string(QNM_CONVERT) + " --version >/dev/full"}).status,
-              1);
+    EXPECT_EQ(
+        ChildProcess::Run("sh", {"-c", std::string(QNM_CONVERT) + " --version >/dev/full"}).status,
+        1);
     EXPECT_EQ(Convert({"--bogus"}).status, 2);
 }
 
@@ -830,8 +777,8 @@ TEST_F(QnmConvert, CompareAgreesWithFfmpegsPsnrFilter)
             "-pix_fmt", "gbrp", P("b.mkv")});
     ASSERT_EQ(Convert({P("a.mkv"), P("a.qnm")}).status, 0);
     const Result ffmpeg =
-        RunProgram("ffmpeg", {"-hide_banner", "-i", P("a.mkv"), "-i", P("b.mkv"), "-lavfi",
-                              "[0][1]psnr=stats_file=" + P("stats.txt"), "-f", "null", "-"});
+        ChildProcess::Run("ffmpeg", {"-hide_banner", "-i", P("a.mkv"), "-i", P("b.mkv"), "-lavfi",
+                                     "[0][1]psnr=stats_file=" + P("stats.txt"), "-f", "null", "-"});
     ASSERT_EQ(ffmpeg.status, 0) << ffmpeg.errors;
     // stats lines: "n:1 mse_avg:... psnr_avg:28.84 psnr_r:28.67 psnr_g:... psnr_b:..."
     std::vector<std::array<double, 4>> reference;

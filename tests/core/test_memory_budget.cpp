@@ -5,9 +5,9 @@
 #include "core/Plane.h"
 #include "tests/support/Fixtures.h"
 
-#include <QDir>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ class CgroupTree : public testing::Test
 protected:
     void Limit(const std::string& folder, const std::string& file, const std::string& text)
     {
-        QDir().mkpath(QString::fromStdString(root_ + folder));
+        std::filesystem::create_directories(root_ + folder);
         std::ofstream(root_ + folder + "/" + file) << text << "\n";
     }
     Bytes Read(const std::string& procSelfCgroup) { return CgroupLimit(procSelfCgroup, root_); }

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // qnm-thumbnailer as a file manager runs it: frame 0 scaled so its longest side is SIZE, with
 // exact pixels; nothing written and a failing exit for damaged files and bad arguments.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 #include "thumbnailer/Thumbnail.h"
 
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,22 +20,13 @@ namespace {
 
 using QnmWriter::Rgb;
 
-// Runs the thumbnailer with `arguments` and returns its exit status (-1 if it did not exit).
+// Runs the thumbnailer with `arguments` and returns its exit status (-1 if it did not exit); what
+// it says on stderr goes to the test's own.
 int RunThumbnailer(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv{const_cast<char*>(QNM_THUMBNAILER)};
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ChildProcess::Result result = ChildProcess::Run(QNM_THUMBNAILER, arguments);
+    std::cerr << result.errors;
+    return result.status;
 }
 
 // Every pixel different and none black; frame 1 differs from frame 0 everywhere.
@@ -41,11 +34,6 @@ Rgb Pattern(int k, int x, int y)
 {
     return {static_cast<std::uint8_t>(40 + 23 * x + 100 * k),
             static_cast<std::uint8_t>(50 + 31 * y), static_cast<std::uint8_t>(60 + 7 * x + 11 * y)};
-}
-
-QRgb Qt(Rgb c)
-{
-    return qRgb(c.r, c.g, c.b);
 }
 
 class Thumbnailer : public ::testing::Test
@@ -93,7 +81,8 @@ TEST_F(Thumbnailer, ScalesFrameZeroWithExactPixels)
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const int fx = x / c.factorUp, fy = y / c.factorUp;
-                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, Qt(Pattern(0, fx, fy)) & 0xFFFFFF)
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF,
+                          Fixtures::Opaque(Pattern(0, fx, fy)) & 0xFFFFFF)
                     << "at " << x << "," << y;
             }
         }

@@ -3,22 +3,14 @@
 // a shell. Each text names a folder that exists, so the viewer's one stderr line ("qnmview: <path>:
 // Is a directory") proves the loader opened exactly those bytes: quotes kept, nothing expanded,
 // globbed or run, options of Qt's own left alone.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -26,56 +18,16 @@ namespace {
 // line on (anything Qt printed before it is dropped), once that line is complete or after 30 s.
 std::string FirstErrorLine(const std::string& dir, const std::vector<std::string>& args)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return "no pipe";
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(QNMVIEW)};
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    char* here = ::get_current_dir_name();
-    const std::string cwd = here;
-    std::free(here);
-    EXPECT_EQ(::chdir(dir.c_str()), 0);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QNMVIEW, &actions, nullptr, argv.data(), environ);
-    EXPECT_EQ(::chdir(cwd.c_str()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return "could not start " + std::string(QNMVIEW);
-    }
-
-    std::string text;
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        char buf[512];
-        const ssize_t got = ::read(pipeFds[0], buf, sizeof buf);
-        if (got > 0) {
-            text.append(buf, static_cast<std::size_t>(got));
-            if (text.find("qnmview: ") != std::string::npos && text.back() == '\n') {
-                break;
-            }
-        } else if (got == 0) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ::close(pipeFds[0]);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    const auto ours = text.find("qnmview: ");
-    return ours == std::string::npos ? text : text.substr(ours);
+    ChildProcess::Options options;
+    options.folder = dir;
+    options.environment = {"QT_QPA_PLATFORM=offscreen"};
+    options.enough = [](const std::string& text) {
+        return text.find("qnmview: ") != std::string::npos && text.back() == '\n';
+    };
+    options.timeout = std::chrono::seconds(30);
+    const ChildProcess::Result result = ChildProcess::Run(QNMVIEW, args, options);
+    const auto ours = result.errors.find("qnmview: ");
+    return ours == std::string::npos ? result.errors : result.errors.substr(ours);
 }
 
 struct Case

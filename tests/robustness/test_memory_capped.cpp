@@ -4,7 +4,7 @@
 // with the message before anything is allocated, files that fit are shown, and a regression
 // ends in a failed test or a refused allocation rather than in a machine out of memory.
 #include "core/MemoryBudget.h"
-#include "fuzz/FakeWindow.h"
+#include "tests/support/FakeWindow.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,10 @@ class Capped : public testing::Test
 protected:
     void SetUp() override
     {
+        // Without the cap these cases would test nothing, or exhaust the machine: a failure,
+        // never a skip that reads as a pass.
         if (MemoryBudget::Current().addressSpace != kCap) {
-            GTEST_SKIP() << "run under prlimit --as=" << kCap << " (ctest does)";
+            FAIL() << "run under prlimit --as=" << kCap << " (ctest does)";
         }
         window_.picture.Resize(317, 225);
     }
@@ -55,7 +57,7 @@ protected:
 
     Fixtures::ScratchDir dir_;
     Module1::ViewerState state_;
-    FuzzWindow::Window window_{state_};
+    FakeWindow::Window window_{state_};
 };
 
 TEST_F(Capped, FramesTooLargeForTheBudgetAreRefusedBeforeAnythingIsAllocated)

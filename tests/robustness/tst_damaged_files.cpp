@@ -9,6 +9,7 @@
 #include "tests/robustness/Unprivileged.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QApplication>
@@ -20,15 +21,11 @@
 #include <unistd.h>
 
 using Fixtures::FlatColour;
+using Fixtures::Opaque;
 
 namespace {
 
 enum Outcome { Unopenable, Refused, Accepted };
-
-QRgb Opaque(Fixtures::Rgb c)
-{
-    return qRgb(c.r, c.g, c.b);
-}
 
 const QRgb kBlack = qRgb(0, 0, 0);
 

@@ -6,6 +6,7 @@
 #include "render/Scaler.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using Fixtures::FlatColour;
+using Fixtures::Opaque;
 
 namespace {
 
@@ -30,11 +32,6 @@ QRgb Centre(Form1& form)
     const QImage& image = form.Picture1->Image();
     const auto fit = Scaler::FitInside(kWidth, kHeight, image.width(), image.height());
     return image.pixel(fit.x + fit.width / 2, fit.y + fit.height / 2) | 0xFF000000u;
-}
-
-QRgb Opaque(Fixtures::Rgb c)
-{
-    return qRgb(c.r, c.g, c.b);
 }
 
 void Tick(Form1& form)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <stdlib.h>
 
 namespace Fixtures {
 
@@ -26,14 +27,22 @@ std::vector<std::string> FolderNames(const std::string& folder)
 
 ScratchDir::ScratchDir()
 {
-    if (!dir_.isValid()) {
-        throw std::runtime_error("no scratch folder");
+    std::string pattern = (std::filesystem::temp_directory_path() / "qnm-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("no scratch folder in " + pattern);
     }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored; // a test that failed half-way may leave anything behind
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ScratchDir::Path(const std::string& name) const
 {
-    return dir_.filePath(QString::fromStdString(name)).toStdString();
+    return name.empty() ? path_ : path_ + "/" + name;
 }
 
 std::string ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const

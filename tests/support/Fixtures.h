@@ -4,7 +4,6 @@
 
 #include "tools/QnmWriter.h"
 
-#include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,11 +18,17 @@ Rgb FlatColour(int k);
 // Every name in `folder`, sorted: a leftover temporary file shows.
 std::vector<std::string> FolderNames(const std::string& folder);
 
-// A scratch folder with helpers to write animation files into it.
+// A scratch folder of its own under the system's temporary folder, removed with everything in it
+// when the object goes.
 class ScratchDir
 {
 public:
     ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    // `name` inside the folder, byte for byte; the folder itself for an empty name.
     std::string Path(const std::string& name) const;
     // Writes raw bytes; returns the path.
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
@@ -31,7 +36,7 @@ public:
     std::string WriteFlat(const std::string& name, int width, int height, int frames) const;
 
 private:
-    QTemporaryDir dir_;
+    std::string path_;
 };
 
 } // namespace Fixtures

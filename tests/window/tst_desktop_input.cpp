@@ -4,6 +4,7 @@
 // as the Load command would, by exactly the name it has on this computer.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 using Fixtures::FlatColour;
+using Fixtures::FlatPixel;
 
 namespace {
 
@@ -21,16 +23,11 @@ QRgb Centre(Form1& form)
     return image.pixel(image.width() / 2, image.height() / 2);
 }
 
-QRgb Colour(int k)
-{
-    return qRgb(FlatColour(k).r, FlatColour(k).g, FlatColour(k).b);
-}
-
 // Position, caption and picture all show frame k.
 bool Shows(Form1& form, int k)
 {
     return form.HScroll1->Value() == k && form.windowTitle() == QString::number(k) &&
-           Centre(form) == Colour(k);
+           Centre(form) == FlatPixel(k);
 }
 
 void SendRepeats(QWidget* target, Qt::Key key, int count)

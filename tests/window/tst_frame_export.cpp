@@ -4,6 +4,7 @@
 #include "core/MemoryBudget.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 #include "window/FrameExport.h"
 
@@ -33,12 +34,12 @@ void CompareWithFrame(const QImage& image, int k)
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const QnmWriter::Rgb want = Pixel(k, x, y);
-            if (image.pixel(x, y) != qRgb(want.r, want.g, want.b)) {
+            if (image.pixel(x, y) != Fixtures::Opaque(want)) {
                 QFAIL(qPrintable(QString("pixel %1,%2 is %3, want %4")
                                      .arg(x)
                                      .arg(y)
                                      .arg(image.pixel(x, y), 8, 16)
-                                     .arg(qRgb(want.r, want.g, want.b), 8, 16)));
+                                     .arg(Fixtures::Opaque(want), 8, 16)));
             }
         }
     }

@@ -3,6 +3,7 @@
 // image holds device pixels, a frame is scaled once straight to them and painted 1:1, and the
 // layout stays in the window's own units.
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QTest>
@@ -48,7 +49,7 @@ void TestHiDpi::frameZeroFillsTheDevicePixelsExactly()
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const auto c = Detail(0, x, y);
-            if (drawn.pixel(x, y) != qRgb(c.r, c.g, c.b)) {
+            if (drawn.pixel(x, y) != Fixtures::Opaque(c)) {
                 QFAIL(qPrintable(QString("image pixel %1,%2 is %3")
                                      .arg(x)
                                      .arg(y)

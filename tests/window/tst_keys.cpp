@@ -4,6 +4,7 @@
 // once the window has it, while an ordinary resize draws nothing.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 #include "window/KeyTable.h"
 
@@ -12,21 +13,17 @@
 #include <QTest>
 
 using Fixtures::FlatColour;
+using Fixtures::FlatPixel;
 using KeyTable::Action;
 
 namespace {
 
 constexpr int kStartFrame = 4; // of 10; the large step is 2
 
-QRgb Colour(int k)
-{
-    return qRgb(FlatColour(k).r, FlatColour(k).g, FlatColour(k).b);
-}
-
 bool CentreShows(Form1& form, int k)
 {
     const QImage& image = form.Picture1->Image();
-    return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == Colour(k);
+    return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == FlatPixel(k);
 }
 
 // Frame k is drawn at the picture area's current size: scaled with its shape kept, it reaches
@@ -38,8 +35,8 @@ bool FillsPicture(Form1& form, int k)
         return false;
     }
     const int w = image.width() - 1, h = image.height() - 1;
-    return (image.pixel(0, h / 2) == Colour(k) && image.pixel(w, h / 2) == Colour(k)) ||
-           (image.pixel(w / 2, 0) == Colour(k) && image.pixel(w / 2, h) == Colour(k));
+    return (image.pixel(0, h / 2) == FlatPixel(k) && image.pixel(w, h / 2) == FlatPixel(k)) ||
+           (image.pixel(w / 2, 0) == FlatPixel(k) && image.pixel(w / 2, h) == FlatPixel(k));
 }
 
 struct Outcome

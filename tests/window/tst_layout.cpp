@@ -2,6 +2,7 @@
 // The window's design and the layout rule that keeps the controls on the bottom edge.
 #include "render/Scaler.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QTest>
@@ -122,8 +123,7 @@ void TestLayout::growingKeepsTheOldFrameTopLeftOnBlack()
 {
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("flat.qnm", 4, 4, 2));
-    const QRgb colour =
-        qRgb(Fixtures::FlatColour(0).r, Fixtures::FlatColour(0).g, Fixtures::FlatColour(0).b);
+    const QRgb colour = Fixtures::FlatPixel(0);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Drawn at 317 x 225 before the window appeared; the row the layout added is black.
@@ -144,7 +144,7 @@ void TestLayout::growingKeepsTheOldFrameTopLeftOnBlack()
     form.HScroll1->SetValue(1); // the next frame fills the new size
     const auto fit = Scaler::FitInside(4, 4, 796, 568);
     QCOMPARE(form.Picture1->Image().pixel(fit.x + fit.width - 1, fit.y + fit.height - 1),
-             qRgb(Fixtures::FlatColour(1).r, Fixtures::FlatColour(1).g, Fixtures::FlatColour(1).b));
+             Fixtures::FlatPixel(1));
 }
 
 QTEST_MAIN(TestLayout)

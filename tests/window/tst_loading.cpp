@@ -4,6 +4,7 @@
 #include "render/Scaler.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QTest>
@@ -12,14 +13,10 @@
 #include <unistd.h>
 
 using Fixtures::FlatColour;
+using Fixtures::Opaque;
 using Fixtures::Rgb;
 
 namespace {
-
-QRgb Opaque(Rgb c)
-{
-    return qRgb(c.r, c.g, c.b);
-}
 
 // The colour in the middle of the picture area.
 QRgb Centre(Form1& form)

@@ -6,23 +6,20 @@
 #include "core/MemoryBudget.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "window/Form1.h"
 
 #include <QTest>
 #include <unistd.h>
 
 using Fixtures::FlatColour;
+using Fixtures::Opaque;
 using MemoryBudget::Bytes;
 using MemoryBudget::kUnlimited;
 
 namespace {
 
 constexpr Bytes MiB = Bytes{1} << 20;
-
-QRgb Opaque(Fixtures::Rgb c)
-{
-    return qRgb(c.r, c.g, c.b);
-}
 
 // Budget of `budget` bytes: half of that much installed memory, nothing else limited.
 MemoryBudget::Limits BudgetOf(Bytes budget)

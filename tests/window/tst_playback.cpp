@@ -2,6 +2,7 @@
 // Playing, stopping, scrubbing, the rate box and the Load command, on real widgets.
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/ScrollBarParts.h"
 #include "window/Form1.h"
 
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using Fixtures::FlatColour;
+using Fixtures::FlatPixel;
 
 namespace {
 
@@ -17,11 +19,6 @@ QRgb Centre(Form1& form)
 {
     const QImage& image = form.Picture1->Image();
     return image.pixel(image.width() / 2, image.height() / 2);
-}
-
-QRgb Colour(int k)
-{
-    return qRgb(FlatColour(k).r, FlatColour(k).g, FlatColour(k).b);
 }
 
 // Play with a ten-second interval, so that only the test's own ticks move the frames even when
@@ -70,7 +67,7 @@ void TestPlayback::threeFramesLoopWithTheCaptionFollowing()
         const int draws = form.Picture1->DrawCount();
         Tick(form);
         QCOMPARE(form.Picture1->DrawCount() - draws, 2); // through the scroll bar, then directly
-        QCOMPARE(Centre(form), Colour(form.HScroll1->Value()));
+        QCOMPARE(Centre(form), FlatPixel(form.HScroll1->Value()));
         captions << form.windowTitle();
     }
     QCOMPARE(captions, (QStringList{"0", "1", "2", "0", "1"}));
@@ -132,7 +129,7 @@ void TestPlayback::thumbDragStopsPlaybackAndArrowClickDoesNot()
     QCOMPARE(form.HScroll1->Value(), std::int16_t{9});
     QCOMPARE(form.windowTitle(), QString("9"));
     QCOMPARE(form.Picture1->DrawCount() - draws, 1); // the change at the end of the drag
-    QCOMPARE(Centre(form), Colour(9));
+    QCOMPARE(Centre(form), FlatPixel(9));
 }
 
 void TestPlayback::rateBoxSetsTheIntervalKeystrokeByKeystroke()
@@ -183,7 +180,7 @@ void TestPlayback::loadThroughTheDialog()
     QCOMPARE(answerer.fileDialogsAnswered, 1);
     QCOMPARE(form.windowTitle(), QString("0"));
     QCOMPARE(form.HScroll1->Max(), std::int16_t{3});
-    QCOMPARE(Centre(form), Colour(0));
+    QCOMPARE(Centre(form), FlatPixel(0));
 }
 
 void TestPlayback::cancellingTheDialogKeepsTheAnimationPlaying()
@@ -201,7 +198,7 @@ void TestPlayback::cancellingTheDialogKeepsTheAnimationPlaying()
     QCOMPARE(form.windowTitle(), QString("1"));
     Tick(form);
     QCOMPARE(form.windowTitle(), QString("2"));
-    QCOMPARE(Centre(form), Colour(2));
+    QCOMPARE(Centre(form), FlatPixel(2));
 }
 
 QTEST_MAIN(TestPlayback)

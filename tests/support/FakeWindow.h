@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A window without a toolkit for driving the core: a picture area with a real pixel surface that
-// checks every blit against its bounds, a scroll bar that behaves like the real one (its change
-// handler runs nested inside SetValue), and a message box that only counts.
+// A window without a toolkit for driving the core, in tests and fuzz targets: a picture area with
+// a real pixel surface that checks every blit against its bounds, a scroll bar that behaves like
+// the real one (its change handler runs nested inside SetValue), and a message box that only
+// counts.
 #pragma once
 
 #include "core/Module1.h"
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace FuzzWindow {
+namespace FakeWindow {
 
 class Picture : public Toolkit::PictureBox, private Dib_Related::DeviceContext
 {
@@ -64,10 +65,10 @@ public:
     void SetCaption(const std::string& text) override { caption = text; }
     void MsgBox(const std::string& text) override { messages.push_back(text); }
 
-    FuzzWindow::Picture picture;
-    FuzzWindow::ScrollBar scrollBar;
+    FakeWindow::Picture picture;
+    FakeWindow::ScrollBar scrollBar;
     std::string caption;
     std::vector<std::string> messages;
 };
 
-} // namespace FuzzWindow
+} // namespace FakeWindow

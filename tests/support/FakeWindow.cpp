@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "fuzz/FakeWindow.h"
+#include "tests/support/FakeWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
-namespace FuzzWindow {
+namespace FakeWindow {
 
 void Picture::Resize(int width, int height)
 {
@@ -58,4 +58,4 @@ Window::Window(Module1::ViewerState& state)
     };
 }
 
-} // namespace FuzzWindow
+} // namespace FakeWindow
