@@ -332,8 +332,8 @@ void FillBorder(std::uint32_t* target, std::ptrdiff_t stride, std::int32_t width
 // Below this much work (source plus output pixels) a frame stays on the calling thread: waking
 // the helpers costs tens of microseconds. Measured with the benchmark's 2-thread figures.
 constexpr std::int64_t kPixelsPerExtraSlice = 1 << 20;
-// Whole-number enlargements (identity included) only copy pixels, at the memory's speed: sliced,
-// a 1920 x 1080 copy took 1.26 times the CPU of one thread and 320 x 240 x 4 gained no time.
+// Whole-number enlargements (identity included) only copy pixels, at the memory's speed: slicing
+// them costs CPU and gains little time (figures in docs/performance.md).
 constexpr std::int64_t kCopiesPerExtraSlice = 4 * kPixelsPerExtraSlice;
 
 int Slices(std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t width, std::int32_t height,
