@@ -118,7 +118,7 @@ protected:
     // A 10 fps test clip of `frames` frames, 64 x 48, H.264 4:2:0.
     std::string Clip(int frames = 20)
     {
-        const std::string path = P("clip" + std::to_string(frames) + ".mp4");
+        std::string path = P("clip" + std::to_string(frames) + ".mp4");
         if (!fs::exists(path)) {
             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v",
                     std::to_string(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", path});

@@ -216,7 +216,8 @@ TEST(Plane, ReadsAsZerosAndCostsNothingUntilWritten)
     EXPECT_LT(Resident() - std::min(Resident(), before), 16 * MiB);
 
     Module1::Plane moved = std::move(plane);
-    EXPECT_EQ(plane.size(), 0u);
+    // The moved-from plane is what is checked here.
+    EXPECT_EQ(plane.size(), 0u); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(plane.data(), nullptr);
     EXPECT_EQ(moved.size(), std::size_t{1} << 30);
     Module1::Plane small(5);

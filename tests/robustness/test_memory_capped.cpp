@@ -33,7 +33,7 @@ protected:
     // A one-frame animation whose pixel data is a hole: the header claims it, nothing is written.
     std::string Sparse(const std::string& name, std::int64_t width, std::int64_t height)
     {
-        const std::string path = dir_.Write(
+        std::string path = dir_.Write(
             name, QnmWriter::Header(std::int32_t(width - 1), std::int32_t(height - 1), 1));
         EXPECT_EQ(::truncate(path.c_str(), 20 + 3 * width * height), 0);
         return path;

@@ -39,6 +39,7 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes)
 std::vector<char*> Pointers(const std::vector<std::string>& texts)
 {
     std::vector<char*> result;
+    result.reserve(texts.size() + 1);
     for (const std::string& t : texts) {
         result.push_back(const_cast<char*>(t.c_str()));
     }
