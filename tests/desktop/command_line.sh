@@ -49,7 +49,8 @@ no_display() { # expected-line env-settings...
 }
 no_display 'qnmview: cannot open a display \(DISPLAY is not set\)'
 no_display 'qnmview: cannot open a display \(could not connect to display :65531\)' DISPLAY=:65531
-no_display 'qnmview: cannot open a display \(.*"wayland".*\)' QT_QPA_PLATFORM=wayland
+# A session always has a runtime folder; without one libwayland adds a line of its own.
+no_display 'qnmview: cannot open a display \(.*"wayland".*\)' QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work"
 
 # Every other text is a path. The files do not exist, so the viewer names the path it tried on
 # stderr and runs on with nothing loaded; that line shows exactly what reached the loader.
