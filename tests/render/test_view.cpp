@@ -168,7 +168,8 @@ TEST(DrawView, TheFittedViewIsTheDesignedScalerCall)
     packed.r.clear(), packed.g.clear(), packed.b.clear();
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const auto at = static_cast<std::size_t>(y * p.stride + x);
+            const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(p.stride) +
+                            static_cast<std::size_t>(x);
             packed.r.push_back(p.r[at]);
             packed.g.push_back(p.g[at]);
             packed.b.push_back(p.b[at]);

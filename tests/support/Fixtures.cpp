@@ -47,7 +47,7 @@ std::string ScratchDir::Path(const std::string& name) const
 
 std::string ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
 {
-    const std::string path = Path(name);
+    std::string path = Path(name);
     if (!QnmWriter::WriteFile(path, bytes)) {
         throw std::runtime_error("cannot write " + path);
     }
