@@ -551,7 +551,8 @@ TEST_F(QnmConvert, KilledOrOverSizedConversionsLeaveNoFileUnderAnyName)
     ASSERT_EQ(::mkfifo(P("input.y4m").c_str(), 0600), 0);
     // Noise encodes slowly as PNG: the export is still encoding when it is killed.
     dir_.Write("noise.qnm", QnmWriter::Encode(320, 240, 150, [](int k, int x, int y) {
-                   const auto n = static_cast<std::uint32_t>((k * 7919 + x) * 104729 + y * 31337);
+                   const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+                   const std::uint32_t n = (u(k) * 7919u + u(x)) * 104729u + u(y) * 31337u;
                    const std::uint32_t h = n * 2654435761u;
                    return QnmWriter::Rgb{static_cast<std::uint8_t>(h >> 24),
                                          static_cast<std::uint8_t>(h >> 16),
