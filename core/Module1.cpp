@@ -112,7 +112,9 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     // the current one playing.
     AnimationFile file = AnimationFile::Open(path);
     QnmFormat::Header header;
-    std::optional<std::string> rejection = QnmFormat::ReadHeader(file, path, header);
+    // A file shorter than one plane is shown as far as it goes, black after its end.
+    std::optional<std::string> rejection =
+        QnmFormat::ReadHeader(file, path, header, QnmFormat::ShortFile::Accept);
     state.FileNumber.Close();
 
     Plane red, green, blue;

@@ -2,11 +2,12 @@
 #include "core/QnmReader.h"
 
 #include <array>
+#include <limits>
 
 namespace QnmFormat {
 
 std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const std::string& path,
-                                      Header& header)
+                                      Header& header, ShortFile shortFile)
 {
     std::array<std::uint8_t, kHeaderSize> bytes{};
     const std::int64_t got = file.ReadAt(0, bytes);
@@ -20,7 +21,10 @@ std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const 
     if (got < kHeaderSize) {
         return "damaged Quenmoor animation: the header is incomplete";
     }
-    return CheckHeader(header, file.Size());
+    // A file of any length can hold the header's promise as far as the fields go.
+    return CheckHeader(header, shortFile == ShortFile::Refuse
+                                   ? file.Size()
+                                   : std::numeric_limits<std::int64_t>::max());
 }
 
 } // namespace QnmFormat

@@ -23,7 +23,9 @@ double LeadingNumber(std::string_view text)
         return 0.0;
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    // A decimal number with perhaps a fraction, and no exponent: "2e1" is 2.
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value,
+                                              std::chars_format::fixed);
     if (error == std::errc::result_out_of_range) {
         // A huge rate rounds to interval 0 like any rate over 2000; a tiny one is unusable.
         return 0.0;

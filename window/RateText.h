@@ -8,7 +8,7 @@
 namespace RateText {
 
 // The number at the start of `text`, read the same way in every locale ("12.5" is twelve and a
-// half, "24fps" is 24); 0 when the text does not begin with a number.
+// half, "24fps" is 24, "2e1" is 2: no exponent); 0 when the text does not begin with a number.
 double LeadingNumber(std::string_view text);
 
 // 1000 / rate in whole milliseconds, halves to even; nothing when the text gives no usable

@@ -145,7 +145,7 @@ void TestDamagedFiles::Table(bool commandLine)
         badSize);
     Row("huge MaxX and MaxY, small file",
         write("huge.qnm", Header(INT32_MAX - 1, INT32_MAX - 1, 1) + Bytes(64, 1)), Refused,
-        "one frame plane needs 4611686014132420609 bytes");
+        "too large for this computer's memory");
     Row("FrameCount -1", write("n-1.qnm", Header(1, 1, -1) + Bytes(12, 1)), Refused,
         "invalid frame count -1");
     Row("FrameCount 32769", write("n32769.qnm", Header(1, 1, 32769) + Bytes(12, 1)), Refused,
@@ -161,9 +161,10 @@ void TestDamagedFiles::Table(bool commandLine)
     Row("offsets past 2^31", write("past31.qnm", Header(255, 127, 32768) + Bytes(32768, 90)),
         Accepted, {}, 32768, qRgb(90, 0, 0), qRgb(90, 0, 0), kBlack, 255, 127);
     const QRgb c0 = Opaque(FlatColour(0)), c2 = Opaque(FlatColour(2));
-    // 4 x 4, P = 16. Ending inside frame 0's red plane, the file cannot hold one plane.
+    // 4 x 4, P = 16. Ending inside frame 0's red plane, the file holds less than one plane: it is
+    // shown as far as it goes, black after its end.
     Row("cut inside frame 0's red plane", write("cut-red0.qnm", Cut(Flat(4, 4, 3), 20 + 8)),
-        Refused, "one frame plane needs 16 bytes but the file holds only 8");
+        Accepted, {}, 3, qRgb(qRed(c0), 0, 0), kBlack, kBlack, 3, 3);
     // One frame; the file ends after the first two rows of its green plane.
     const auto one = FlatColour(0);
     Row("cut inside frame 0's green plane", write("cut-green0.qnm", Cut(Flat(4, 4, 1), 20 + 24)),

@@ -8,6 +8,7 @@
 #include "window/Form1.h"
 
 #include <QTest>
+#include <cstdint>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,8 +182,10 @@ void TestLoading::damagedHeaderIsRefusedWithItsReason_data()
         << header(0, 0, 32769) + QByteArray(64, 1) << "invalid frame count 32769";
     QTest::newRow("negative frames")
         << header(0, 0, -1) + QByteArray(64, 1) << "invalid frame count -1";
-    QTest::newRow("plane larger than the file")
-        << header(65535, 65535, 1) + QByteArray(64, 1) << "one frame plane needs 4294967296 bytes";
+    // A short file is shown as far as it goes, but not with frames no memory can hold.
+    QTest::newRow("frames too large for memory, short file")
+        << header(INT32_MAX - 1, INT32_MAX - 1, 1) + QByteArray(64, 1)
+        << "too large for this computer's memory";
 }
 
 void TestLoading::damagedHeaderIsRefusedWithItsReason()
