@@ -41,27 +41,23 @@ struct FreeDeleter
 
 // The designed scaler call for the fitted picture; the same core with the user's view otherwise.
 int Scale(const std::optional<Scaler::View>& zoomed, std::uint32_t* pixels, std::int32_t stride,
-          std::int32_t srcWidth, std::int32_t srcHeight, int width, int height,
-          std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
-          std::span<const std::uint8_t> blue)
+          const Scaler::Frame& frame, int width, int height)
 {
-    if (!zoomed) {
-        return t_scale_to_dib(red.data(), green.data(), blue.data(), pixels, srcWidth, srcHeight,
+    if (!zoomed && frame.stride == frame.width) {
+        return t_scale_to_dib(frame.red, frame.green, frame.blue, pixels, frame.width, frame.height,
                               width, height, stride);
     }
-    return Scaler::Draw({}, {red.data(), green.data(), blue.data(), srcWidth, srcHeight, srcWidth},
-                        {pixels, width, height, stride}, *zoomed);
+    return Scaler::Draw({}, frame, {pixels, width, height, stride},
+                        zoomed ? *zoomed
+                               : Scaler::FitView(frame.width, frame.height, width, height));
 }
 
 // The scaler straight into the device's pixels. Whatever it refuses to draw shows as the zeroed
 // buffer would have shown it.
 void ScaleInto(const std::optional<Scaler::View>& zoomed, std::uint32_t* pixels,
-               std::ptrdiff_t stride, std::int32_t srcWidth, std::int32_t srcHeight, int width,
-               int height, std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
-               std::span<const std::uint8_t> blue)
+               std::ptrdiff_t stride, const Scaler::Frame& frame, int width, int height)
 {
-    if (Scale(zoomed, pixels, static_cast<std::int32_t>(stride), srcWidth, srcHeight, width, height,
-              red, green, blue) != 0) {
+    if (Scale(zoomed, pixels, static_cast<std::int32_t>(stride), frame, width, height) != 0) {
         for (int y = 0; y < height; ++y) {
             std::fill_n(pixels + y * stride, width, 0u);
         }
@@ -83,13 +79,22 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (red.size() < planeSize || green.size() < planeSize || blue.size() < planeSize) {
         throw std::invalid_argument("plane is smaller than the frame");
     }
+    DrawFrame(picture, {red.data(), green.data(), blue.data(), srcWidth, srcHeight, srcWidth});
+}
+
+void DrawFrame(PictureSurface& picture, const Scaler::Frame& frame)
+{
+    if (!frame.red || !frame.green || !frame.blue || frame.width <= 0 || frame.height <= 0 ||
+        frame.stride < frame.width) {
+        throw std::invalid_argument("not a frame that can be drawn");
+    }
     const int width = picture.ScaleWidth();
     const int height = picture.ScaleHeight();
     if (width <= 0 || height <= 0) {
         return;
     }
     const std::optional<Scaler::View> zoomed =
-        picture.ZoomedView(srcWidth, srcHeight, width, height);
+        picture.ZoomedView(frame.width, frame.height, width, height);
     DeviceContext& device = picture.hdc();
     // Straight into the device's pixels when it has them in a layout the scaler can write: no
     // buffer to clear, no copy.
@@ -98,7 +103,7 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
             if (!pixels || stride < width || stride > std::numeric_limits<std::int32_t>::max()) {
                 throw std::invalid_argument("device pixels the scaler cannot write");
             }
-            ScaleInto(zoomed, pixels, stride, srcWidth, srcHeight, width, height, red, green, blue);
+            ScaleInto(zoomed, pixels, stride, frame, width, height);
         });
     if (direct) {
         return;
@@ -112,7 +117,7 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
     if (!target) {
         throw std::bad_alloc();
     }
-    Scale(zoomed, target.get(), info.biWidth, srcWidth, srcHeight, width, height, red, green, blue);
+    Scale(zoomed, target.get(), info.biWidth, frame, width, height);
     device.SetDIBitsToDevice(0, 0, width, height, target.get(), info);
 }
 

@@ -84,4 +84,9 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
                 std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
                 std::span<const std::uint8_t> blue);
 
+// DrawPlanes for a frame given by its descriptor (rows `stride` bytes apart): what the window
+// redraws from the planes in memory when the view changes. Throws std::invalid_argument for a
+// frame without planes or with a stride narrower than its rows, std::bad_alloc as DrawPlanes.
+void DrawFrame(PictureSurface& picture, const Scaler::Frame& frame);
+
 } // namespace Dib_Related

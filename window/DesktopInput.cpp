@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -89,6 +90,14 @@ bool DesktopInput::eventFilter(QObject* watched, QEvent* event)
             return OnWheel(static_cast<const QWheelEvent&>(*event));
         }
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+        if (watched == picture_) {
+            return OnMouse(*event);
+        }
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
@@ -101,11 +110,24 @@ bool DesktopInput::eventFilter(QObject* watched, QEvent* event)
 
 const DesktopInput::Binding* DesktopInput::Find(const QKeyEvent& event) const
 {
-    const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key()));
-    for (const Binding& binding : bindings_) {
-        if (binding.key == pressed) {
-            return &binding;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const auto find = [this, &event](Qt::KeyboardModifiers held) -> const Binding* {
+        const QKeyCombination pressed(held, Qt::Key(event.key()));
+        for (const Binding& binding : bindings_) {
+            if (binding.key == pressed) {
+                return &binding;
+            }
         }
+        return nullptr;
+    };
+    if (const Binding* exact = find(modifiers)) {
+        return exact;
+    }
+    // Shift is part of typing "+" on most layouts: a key that types a sign matches without it.
+    const bool sign = event.key() < Qt::Key_Escape && !event.text().isEmpty() &&
+                      !event.text().front().isLetterOrNumber();
+    if (sign && modifiers.testFlag(Qt::ShiftModifier)) {
+        return find(modifiers & ~Qt::ShiftModifier);
     }
     return nullptr;
 }
@@ -152,6 +174,17 @@ void DesktopInput::RunRepeat()
 
 bool DesktopInput::OnWheel(const QWheelEvent& event)
 {
+    if (event.modifiers().testFlag(Qt::ControlModifier)) {
+        // Away from the user zooms in, as in every viewer.
+        zoomEighths_ +=
+            std::clamp(event.angleDelta().y(), -kEighthsPerNotch * 1000, kEighthsPerNotch * 1000);
+        const int notches = zoomEighths_ / kEighthsPerNotch;
+        zoomEighths_ -= notches * kEighthsPerNotch;
+        if (notches != 0) {
+            emit PictureZoom(notches, event.position());
+        }
+        return true;
+    }
     // Turning the wheel towards the user (a negative angle) goes on to later frames.
     // Kept below one notch between events, so a sum of two deltas cannot overflow.
     wheelEighths_ -=
@@ -162,6 +195,41 @@ bool DesktopInput::OnWheel(const QWheelEvent& event)
         emit PictureWheel(notches);
     }
     return true;
+}
+
+bool DesktopInput::OnMouse(const QEvent& event)
+{
+    if (event.type() == QEvent::Leave) {
+        emit PicturePointer(std::nullopt);
+        return false;
+    }
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    const QPointF at = mouse.position();
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse.button() == Qt::LeftButton) {
+            dragFrom_ = at;
+            emit PictureDrag({}, true);
+        }
+        break;
+    case QEvent::MouseMove:
+        if (dragFrom_ && mouse.buttons().testFlag(Qt::LeftButton)) {
+            const QPointF delta = at - *dragFrom_;
+            dragFrom_ = at;
+            emit PictureDrag(delta, true);
+        }
+        emit PicturePointer(at);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (mouse.button() == Qt::LeftButton && dragFrom_) {
+            dragFrom_.reset();
+            emit PictureDrag({}, false);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool DesktopInput::OnDrop(QDropEvent& event)

@@ -9,6 +9,11 @@
 //   PictureDblClick: the picture was double-clicked with the left button.
 //   PictureWheel:    the wheel turned over the picture by whole notches, positive towards the
 //                    user (later frames); fine-grained wheels add up to notches.
+//   PictureZoom:     the same with Ctrl held, positive away from the user (zoom in), with the
+//                    pointer's position on the picture.
+//   PictureDrag:     the pointer moved by `delta` with the left button held on the picture
+//                    (`held`), or the button was let go (`held` false, no move).
+//   PicturePointer:  the pointer moved over the picture (its position) or left it (nothing).
 //   FileDropped:     a local file was dropped; `path` holds its name's bytes exactly as the file
 //                    system has them. Raised after the drop has finished, so a message box shown
 //                    while loading does not hold the dragging application.
@@ -19,6 +24,7 @@
 
 #include <QKeyCombination>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <optional>
 #include <string>
@@ -39,6 +45,9 @@ signals:
     void KeyDown(KeyTable::Action action);
     void PictureDblClick();
     void PictureWheel(int notches);
+    void PictureZoom(int notches, QPointF position);
+    void PictureDrag(QPointF delta, bool held);
+    void PicturePointer(std::optional<QPointF> position);
     void FileDropped(const std::string& path);
     void DropRefused(const QString& reason);
 
@@ -55,6 +64,7 @@ private:
 
     bool OnKey(QObject* watched, const QKeyEvent& event);
     bool OnWheel(const QWheelEvent& event);
+    bool OnMouse(const QEvent& event);
     bool OnDrop(QDropEvent& event);
     void RunRepeat();
     const Binding* Find(const QKeyEvent& event) const;
@@ -63,4 +73,6 @@ private:
     std::vector<Binding> bindings_;
     std::optional<KeyTable::Action> pendingRepeat_; // waits for the event loop
     int wheelEighths_ = 0;                          // wheel turn not yet a whole notch
+    int zoomEighths_ = 0;                           // the same with Ctrl held
+    std::optional<QPointF> dragFrom_;               // the left button is held on the picture
 };

@@ -12,9 +12,9 @@ QString FileDialog::QtFilter() const
     return filter_.left(bar) + " (" + filter_.mid(bar + 1) + ")";
 }
 
-void FileDialog::ShowOpen(QWidget* parent)
+void FileDialog::ShowOpen(QWidget* parent, const QString& folder)
 {
-    QFileDialog dialog(parent, QObject::tr("Load animation"), QString(), QtFilter());
+    QFileDialog dialog(parent, QObject::tr("Load animation"), folder, QtFilter());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     fileName_.clear();

@@ -13,8 +13,9 @@ public:
     // A filter as "description|pattern", for example "QNM|*.qnm".
     explicit FileDialog(QString filter) : filter_(std::move(filter)) {}
 
-    // Shows the dialog and waits for it to close; FileName() then holds the choice.
-    void ShowOpen(QWidget* parent);
+    // Shows the dialog, in `folder` unless that is empty, and waits for it to close; FileName()
+    // then holds the choice.
+    void ShowOpen(QWidget* parent, const QString& folder = {});
     // The same for a file to write, starting at `proposal` (a folder and a name); a name typed
     // without an extension gets the filter's.
     void ShowSave(QWidget* parent, const QString& proposal);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <iostream>
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
@@ -16,6 +17,7 @@ Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* pare
 {
     ApplyDesign();
     ApplyToolTips();
+    ApplyViewing();
     ConnectEvents();
     Form_Load();
 }
@@ -58,6 +60,9 @@ void Form1::ConnectEvents() // every control -> handler pair, in one place
     connect(desktopInput_, &DesktopInput::PictureWheel,    this, &Form1::Picture1_MouseWheel);
     connect(desktopInput_, &DesktopInput::FileDropped,     this, &Form1::Form_DragDrop);
     connect(desktopInput_, &DesktopInput::DropRefused,     this, &Form1::Form_DragRefused);
+    connect(desktopInput_, &DesktopInput::PictureZoom,     this, &Form1::Picture1_ZoomWheel);
+    connect(desktopInput_, &DesktopInput::PictureDrag,     this, &Form1::Picture1_Drag);
+    connect(desktopInput_, &DesktopInput::PicturePointer,  this, &Form1::Picture1_Pointer);
     // clang-format on
 }
 
@@ -87,20 +92,34 @@ void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Form_Resize();
-    // Only the resize that a switch to or from fullscreen brings draws the frame again, at the
-    // new size; any other resize leaves the last drawing as it was.
-    if (const auto due = std::exchange(redrawOnResizeUntil_, std::nullopt);
-        due && !due->hasExpired()) {
-        HScroll1_Change();
-    }
+    RedrawIfFullScreenSizeArrived();
 }
 
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Minimising changes the client size to 0 x 0 without a resize event of its own.
-    if (event->type() == QEvent::WindowStateChange) {
-        Form_Resize();
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    Form_Resize();
+    // Only a switch to or from fullscreen that took place draws the frame again, once the window
+    // has the size it brings (now, or with a resize still to come); a request that changed
+    // nothing (no window manager) leaves later resizes ordinary ones, which draw nothing.
+    const auto old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
+    if (old.testFlag(Qt::WindowFullScreen) != isFullScreen()) {
+        redrawAtSize_ = isFullScreen()  ? screen()->geometry().size()
+                        : windowedSize_ ? *windowedSize_
+                                        : normalGeometry().size();
+        RedrawIfFullScreenSizeArrived();
+    }
+}
+
+void Form1::RedrawIfFullScreenSizeArrived()
+{
+    if (redrawAtSize_ && size() == *redrawAtSize_) {
+        redrawAtSize_.reset();
+        HScroll1_Change();
     }
 }
 
@@ -135,8 +154,8 @@ void Form1::Form_Resize()
 void Form1::Command1_Click()
 {
     try {
-        OpenFileDialog1.ShowOpen(this);
-        Module1::LoadSequence(state_, *this, OpenFileDialog1.FileName().toStdString());
+        OpenFileDialog1.ShowOpen(this, OpenFolder());
+        LoadFitted(OpenFileDialog1.FileName().toStdString());
     } catch (const std::exception&) {
         // Load ends silently on any error; an unopenable choice leaves the viewer as it was.
     }
@@ -154,6 +173,7 @@ void Form1::Command3_Click()
 
 void Form1::Timer1_Timer()
 {
+    NoteTick();
     std::int32_t next = HScroll1->Value() + 1;
     if (next > state_.FrameCount - 1) {
         next = 0;

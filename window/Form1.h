@@ -9,11 +9,14 @@
 #include "window/PictureBox.h"
 #include "window/ScrollBar.h"
 #include "window/Timer.h"
+#include "window/Zoom.h"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,6 +52,18 @@ public:
     FileDialog OpenFileDialog1{"QNM|*.qnm"};
     FileDialog SaveFileDialog1{"PNG|*.png"};
 
+    // What the picture shows when the user zooms, pans or reads a pixel: by default the loaded
+    // animation's planes (nothing while nothing may be shown). Another source (a comparison of
+    // two animations) may take its place; an empty function puts the default back.
+    void SetShownFrame(std::function<std::optional<Scaler::Frame>()> source);
+    // The user's zoom and pan, which every draw of the picture follows.
+    const Zoom& PictureZoom() const { return zoom_; }
+    // Draws the shown frame again from the planes in memory, with the current zoom and pan;
+    // reads nothing, and leaves the scroll bar, the timer and the caption alone.
+    void RedrawShown();
+    // What the info box says now: file, frame, size, zoom, rates and the pixel under the pointer.
+    QStringList InfoLines();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -71,6 +86,9 @@ private slots:
     void Picture1_MouseWheel(int notches);
     void Form_DragDrop(const std::string& path);
     void Form_DragRefused(const QString& reason);
+    void Picture1_ZoomWheel(int notches, QPointF position);
+    void Picture1_Drag(QPointF delta, bool held);
+    void Picture1_Pointer(std::optional<QPointF> position);
 
 private:
     void ApplyDesign();
@@ -82,6 +100,21 @@ private:
     // Fullscreen on or off. Once the window has its new size, the frame on screen is drawn again
     // at that size through the scroll bar's change path; other resizes draw nothing.
     void SetFullScreen(bool on);
+    // The load sequence from a user's action: back to the fitted picture for the new file; a
+    // file that is not loaded leaves the zoom as it was. Throws what LoadSequence throws.
+    void LoadFitted(const std::string& path);
+    std::optional<Scaler::Frame> LoadedFrame() const;
+    void ApplyZoom(KeyTable::Action action);
+    void ZoomChanged(const Zoom& before, const Scaler::Frame& frame);
+    void FollowZoomCursor();
+    void ToggleInfo();
+    void NoteTick();
+    QString MeasuredRate() const;
+    void GoToFrame();
+    void ApplyViewing();
+    void RedrawIfFullScreenSizeArrived();
+    // The folder of the open animation, where the Load dialog starts; empty when none is open.
+    QString OpenFolder() const;
     void SaveFrame();
     void CopyFrame();
     // The rate box's look follows whether its text gives a usable rate.
@@ -93,5 +126,15 @@ private:
     Module1::ViewerState& state_;
     const std::string commandLine_;
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
-    std::optional<QDeadlineTimer> redrawOnResizeUntil_; // set by SetFullScreen
+    // Set when the window's fullscreen state has changed: the size it is to have, at which the
+    // frame on screen is drawn again.
+    std::optional<QSize> redrawAtSize_;
+    std::optional<QSize> windowedSize_; // before the last switch to fullscreen
+    Zoom zoom_;
+    std::function<std::optional<Scaler::Frame>()> shownFrame_ = [this] { return LoadedFrame(); };
+    bool dragging_ = false;
+    bool infoShown_ = false;
+    std::optional<QPointF> pointer_; // over the picture, in its own pixels
+    QElapsedTimer clock_;
+    std::deque<qint64> tickTimes_; // of the last second's ticks, for the measured rate
 };

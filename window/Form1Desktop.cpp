@@ -14,9 +14,6 @@
 
 namespace {
 
-// How long after a switch to or from fullscreen its resize may come.
-constexpr int kFullScreenResizeMs = 2000;
-
 QString WithKey(const QString& text, KeyTable::Action action)
 {
     const std::string_view key = KeyTable::KeyFor(action);
@@ -119,6 +116,15 @@ void Form1::Form_KeyDown(KeyTable::Action action)
     case Action::Quit:
         close();
         break;
+    case Action::ToggleInfo:
+        ToggleInfo();
+        break;
+    case Action::GoToFrame:
+        GoToFrame();
+        break;
+    default:
+        ApplyZoom(action);
+        break;
     }
 }
 
@@ -146,8 +152,9 @@ void Form1::SetFullScreen(bool on)
     if (on == isFullScreen()) {
         return;
     }
-    // Should no resize come (the size did not change), later resizes stay ordinary ones.
-    redrawOnResizeUntil_ = QDeadlineTimer(kFullScreenResizeMs);
+    if (on) {
+        windowedSize_ = size(); // what leaving fullscreen comes back to
+    }
     on ? showFullScreen() : showNormal();
 }
 
@@ -188,7 +195,7 @@ void Form1::CopyFrame()
 void Form1::Form_DragDrop(const std::string& path)
 {
     try {
-        Module1::LoadSequence(state_, *this, path);
+        LoadFitted(path);
     } catch (const std::exception&) {
         // As with Load: a file that cannot be opened leaves the viewer as it was.
     }

@@ -24,6 +24,19 @@ enum class Action {
     ToggleFullScreen,
     LeaveFullScreen,
     Quit,
+    ZoomIn,
+    ZoomOut,
+    ZoomFit,
+    ZoomOne,
+    ZoomTwo,
+    ZoomThree,
+    ZoomFour,
+    PanLeft,
+    PanRight,
+    PanUp,
+    PanDown,
+    ToggleInfo,
+    GoToFrame,
 };
 
 struct Key
@@ -64,6 +77,26 @@ inline constexpr std::array kKeys{
         "leave fullscreen"},
     Row{{{{"Q", Action::Quit}, {"Ctrl+Q", Action::Quit}}},
         "quit"},
+    Row{{{{"+", Action::ZoomIn}, {"=", Action::ZoomIn}}},
+        "zoom in, twice as large a step, up to 32:1", true},
+    Row{{{{"-", Action::ZoomOut}}},
+        "zoom out, half as large a step, down to the fitted picture", true},
+    Row{{{{"0", Action::ZoomFit}}},
+        "fit the frame to the window again, as at start"},
+    Row{{{{"1", Action::ZoomOne}}},
+        "1:1, one frame pixel per screen pixel"},
+    Row{{{{"2", Action::ZoomTwo}, {"3", Action::ZoomThree}}},
+        "2:1 / 3:1, each frame pixel a square of 2 / 3 screen pixels"},
+    Row{{{{"4", Action::ZoomFour}}},
+        "4:1"},
+    Row{{{{"Shift+Left", Action::PanLeft}, {"Shift+Right", Action::PanRight}}},
+        "while zoomed, move the view left / right by a tenth", true},
+    Row{{{{"Shift+Up", Action::PanUp}, {"Shift+Down", Action::PanDown}}},
+        "while zoomed, move the view up / down by a tenth", true},
+    Row{{{{"I", Action::ToggleInfo}}},
+        "info box on / off: file, frame, size, zoom, rate, pixel values"},
+    Row{{{{"G", Action::GoToFrame}, {"Ctrl+G", Action::GoToFrame}}},
+        "go to a frame by its number"},
 };
 // clang-format on
 
@@ -71,6 +104,8 @@ inline constexpr std::array kKeys{
 inline constexpr std::array kMouse{
     Row{{{{"double-click", Action::ToggleFullScreen}}}, "fullscreen on / off"},
     Row{{{{"wheel", Action::StepForward}}}, "one frame back / forward per notch"},
+    Row{{{{"Ctrl+wheel", Action::ZoomIn}}}, "zoom in / out around the pointer"},
+    Row{{{{"drag", Action::PanLeft}}}, "while zoomed, move the view (the pointer is a hand)"},
 };
 
 // The row's key names joined by ", ": "Left, Right".

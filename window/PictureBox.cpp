@@ -3,6 +3,7 @@
 
 #include "core/MemoryBudget.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -59,6 +60,60 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
         painter.fillRect(rect(), Qt::black); // around an image kept smaller by the budget
     }
     painter.drawImage(QPoint(0, 0), image_);
+    if (overlay_) {
+        const QStringList lines = overlay_();
+        PaintOverlay(painter, lines);
+        overlayShown_ = OverlayRect(lines);
+    }
+}
+
+namespace {
+
+constexpr int kOverlayMargin = 6;  // from the picture's corner
+constexpr int kOverlayPadding = 6; // inside the box
+
+} // namespace
+
+void PictureBox::SetOverlay(std::function<QStringList()> lines)
+{
+    overlay_ = std::move(lines);
+    update(overlayShown_.united(overlay_ ? OverlayRect(overlay_()) : QRect()));
+    if (!overlay_) {
+        overlayShown_ = {};
+    }
+}
+
+void PictureBox::UpdateOverlay()
+{
+    if (overlay_) {
+        update(overlayShown_.united(OverlayRect(overlay_())));
+    }
+}
+
+QRect PictureBox::OverlayRect(const QStringList& lines) const
+{
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const QString& line : lines) {
+        width = std::max(width, metrics.horizontalAdvance(line));
+    }
+    const int height = metrics.lineSpacing() * static_cast<int>(lines.size());
+    return {kOverlayMargin, kOverlayMargin, width + 2 * kOverlayPadding,
+            height + 2 * kOverlayPadding};
+}
+
+void PictureBox::PaintOverlay(QPainter& painter, const QStringList& lines) const
+{
+    const QRect box = OverlayRect(lines);
+    painter.fillRect(box, QColor(0, 0, 0, 170));
+    painter.setPen(QColor(240, 240, 240));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    int y = box.top() + kOverlayPadding + metrics.ascent();
+    for (const QString& line : lines) {
+        painter.drawText(box.left() + kOverlayPadding, y, line);
+        y += metrics.lineSpacing();
+    }
 }
 
 QSize PictureBox::DeviceSize() const

@@ -11,9 +11,13 @@
 #include "core/Toolkit.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+class QPainter;
 
 class PictureBox : public QWidget, public Toolkit::PictureBox, private Dib_Related::DeviceContext
 {
@@ -39,6 +43,22 @@ public:
         heldElsewhere_ = std::move(bytes);
     }
 
+    // The user's zoom and pan, asked for on every draw; unset or nothing: the fitted picture.
+    using ViewSource =
+        std::function<std::optional<Scaler::View>(std::int32_t, std::int32_t, int, int)>;
+    void SetViewSource(ViewSource source) { viewSource_ = std::move(source); }
+    std::optional<Scaler::View> ZoomedView(std::int32_t frameWidth, std::int32_t frameHeight,
+                                           int width, int height) const override
+    {
+        return viewSource_ ? viewSource_(frameWidth, frameHeight, width, height) : std::nullopt;
+    }
+
+    // A box of text lines painted over the picture's top-left corner, on screen only: the
+    // persistent image (and so whatever is saved or copied from it) never holds it. Unset: none.
+    void SetOverlay(std::function<QStringList()> lines);
+    // Paints the box again, its text being asked for anew.
+    void UpdateOverlay();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -54,7 +74,14 @@ private:
     // are black.
     void ResizeImage();
 
+    // Where the box lands for these lines, in the widget's own pixels.
+    QRect OverlayRect(const QStringList& lines) const;
+    void PaintOverlay(QPainter& painter, const QStringList& lines) const;
+
     QImage image_;
     int drawCount_ = 0;
+    ViewSource viewSource_;
+    std::function<QStringList()> overlay_;
+    QRect overlayShown_; // the box as last painted
     std::function<std::uint64_t()> heldElsewhere_;
 };

@@ -9,8 +9,10 @@
 #include "window/KeyTable.h"
 
 #include <QClipboard>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QTest>
+#include <QTimer>
 
 using Fixtures::FlatColour;
 using Fixtures::FlatPixel;
@@ -19,6 +21,7 @@ using KeyTable::Action;
 namespace {
 
 constexpr int kStartFrame = 4; // of 10; the large step is 2
+constexpr int kGoToAnswer = 7; // typed into the go-to-frame dialog
 
 bool CentreShows(Form1& form, int k)
 {
@@ -91,6 +94,11 @@ Outcome Expected(Action action)
         break;
     case Action::Quit:
         o.closed = true;
+        break;
+    case Action::GoToFrame:
+        o.frame = kGoToAnswer;
+        break;
+    default: // zoom, pan and the info box change the view, never the frame or playback
         break;
     }
     return o;
@@ -214,11 +222,24 @@ void TestKeys::keyTable()
 
     const int draws = form.Picture1->DrawCount();
     const QKeyCombination combination = QKeySequence(key)[0];
+    // The go-to-frame dialog, answered as a user would: a number and Enter.
+    QTimer answerGoTo;
+    QStringList goToLabels;
+    answerGoTo.callOnTimeout([&] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            goToLabels << dialog->labelText();
+            dialog->setIntValue(kGoToAnswer);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
+    });
+    answerGoTo.start(20);
     QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
 
     QCOMPARE(answerer_->fileDialogTitles,
              want.dialog.isEmpty() ? QStringList() : QStringList{want.dialog});
     QCOMPARE(form.isHidden(), want.closed);
+    QCOMPARE(goToLabels,
+             want.frame == kGoToAnswer ? QStringList{"Go to frame (0 to 9):"} : QStringList());
     QTRY_COMPARE(form.isFullScreen(), want.fullScreen);
     QCOMPARE(form.Timer1->Enabled(), want.playing);
     QCOMPARE(form.windowTitle(), QString::number(want.frame));
