@@ -14,7 +14,9 @@ void AppendSection(std::string& text, std::string_view heading, const auto& rows
     text += '\n';
     for (const Row& row : rows) {
         const std::string keys = Keys(row);
-        text += "  " + keys + std::string(std::max<std::size_t>(kKeysColumn - keys.size(), 2), ' ');
+        // Keys wider than the column push the description on, two spaces after them.
+        const std::size_t gap = keys.size() + 2 < kKeysColumn ? kKeysColumn - keys.size() : 2;
+        text += "  " + keys + std::string(gap, ' ');
         text += row.description;
         text += '\n';
     }

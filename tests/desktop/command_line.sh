@@ -35,7 +35,7 @@ done
 # --help lists the keys, one line each: two spaces, the keys, two or more spaces, the description.
 "$viewer" --help | sed -n '/^Keys/,/^$/p' | sed '1d;$d' >"$work/keys"
 [ "$(wc -l <"$work/keys")" -ge 10 ] || fail "--help lists too few keys: $(cat "$work/keys")"
-grep -vqE '^  [^ ].*[^ ]  +[^ ]' "$work/keys" && fail "--help key lines not as keys, 2+ spaces, text"
+grep -vqE '^  [^ ](.*[^ ])?  +[^ ]' "$work/keys" && fail "--help key lines not as keys, 2+ spaces, text"
 
 echo "# no display: one line and status 1, not Qt's abort"
 no_display() { # expected-line env-settings...
