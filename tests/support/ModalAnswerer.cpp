@@ -34,6 +34,7 @@ void ModalAnswerer::Poll()
         ++fileDialogsAnswered;
         fileDialogTitles << dialog->windowTitle();
         fileDialogProposals << dialog->selectedFiles().value(0);
+        fileDialogFolders << dialog->directory().absolutePath();
         if (fileAnswer_.isEmpty()) {
             dialog->reject();
             return;

@@ -27,6 +27,7 @@ public:
     int fileDialogsAnswered = 0;
     QStringList fileDialogTitles;      // window titles of the file dialogs answered
     QStringList fileDialogProposals;   // the file each one had selected when it opened
+    QStringList fileDialogFolders;     // the folder each one showed when it opened
     int fileDialogsRefusingAnswer = 0; // dialogs still open after being answered
 
 private:

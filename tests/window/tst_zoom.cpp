@@ -10,10 +10,8 @@
 #include "window/Form1.h"
 #include "window/FrameExport.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -190,19 +188,13 @@ void TestZoom::loadComesBackToFitAndStartsInTheFilesFolder()
     QTest::keyClicks(&form, "4");
     QVERIFY(!form.PictureZoom().Fitted());
     const std::string second = dir_.Write("second.qnm", QnmWriter::Encode(64, 48, 2, Detail));
-    QString folder;
-    QTimer answer;
-    answer.callOnTimeout([&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            folder = dialog->directory().absolutePath();
-            dialog->selectFile(QString::fromStdString(second));
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    answer.start(20);
-    form.Command1->click();
-    answer.stop();
-    QCOMPARE(folder, QFileInfo(QString::fromStdString(second)).absolutePath());
+    {
+        ModalAnswerer answerer;
+        answerer.AnswerFileDialogWith(QString::fromStdString(second));
+        form.Command1->click();
+        QCOMPARE(answerer.fileDialogFolders,
+                 QStringList{QFileInfo(QString::fromStdString(second)).absolutePath()});
+    }
     QVERIFY(form.PictureZoom().Fitted());
     const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
     QCOMPARE(form.Picture1->Image().convertToFormat(QImage::Format_RGB32),
