@@ -9,7 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "convert/Failure.h"
+#include "core/Failure.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "convert/CompareInput.h"
 #include "convert/Convert.h"
-#include "convert/Failure.h"
+#include "core/Failure.h"
 #include "convert/Interrupt.h"
 #include "core/OutputFile.h"
 

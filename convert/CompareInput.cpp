@@ -2,7 +2,7 @@
 #include "convert/CompareInput.h"
 
 #include "convert/Convert.h"
-#include "convert/Failure.h"
+#include "core/Failure.h"
 #include "convert/FrameMemory.h"
 #include "convert/Import.h"
 #include "convert/QnmSource.h"

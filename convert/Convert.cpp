@@ -54,7 +54,7 @@ bool IsQnm(const std::string& path)
         const auto file = Module1::AnimationFile::Open(path);
         std::array<std::uint8_t, 4> magic{};
         return file.ReadAt(0, magic) == 4 && QnmFormat::HasMagic(magic);
-    } catch (const Module1::FileError&) {
+    } catch (const Failure&) {
         return false;
     }
 }
@@ -128,11 +128,9 @@ int Run(int argc, const char* const* argv)
     } catch (const Interrupted&) {
         return Fail(o.input + ": interrupted; nothing written", kInterrupted);
     } catch (const Failure& e) {
-        return Fail(e.what());
-    } catch (const Output::Exists& e) {
-        return Fail(std::string(e.what()) + " (--force replaces it)");
-    } catch (const Output::Error& e) {
-        return Fail(e.what());
+        return Fail(e.GetKind() == Failure::Kind::Exists
+                        ? std::string(e.what()) + " (--force replaces it)"
+                        : e.what());
     } catch (const std::bad_alloc&) {
         return Fail(o.input + ": not enough memory for frames of this size");
     } catch (const std::exception& e) {

@@ -255,7 +255,7 @@ public:
                 continue;
             }
             if (put <= 0) {
-                throw Output::Error(output_, Output::WriteErrorText(put < 0 ? errno : ENOSPC));
+                throw Failure(output_, Output::WriteErrorText(put < 0 ? errno : ENOSPC));
             }
             done += static_cast<std::size_t>(put);
         }
@@ -269,7 +269,7 @@ public:
         std::vector<std::uint8_t> bytes(size);
         if (::pread(file_.Descriptor(), bytes.data(), size, static_cast<off_t>(offset)) !=
             static_cast<ssize_t>(size)) {
-            throw Output::Error(output_, "cannot read back a temporary file");
+            throw Failure(output_, "cannot read back a temporary file");
         }
         return bytes;
     }

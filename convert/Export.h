@@ -16,7 +16,7 @@ enum class Target { Qnm, Png, Mkv, Mp4, Gif };
 // The kind of file a name asks for, from its extension; nothing for one we do not write.
 std::optional<Target> TargetOf(const std::string& path);
 
-// Throws Failure, Interrupted or Output::Error; nothing is then left under an output name.
+// Throws Failure, Interrupted or Failure; nothing is then left under an output name.
 void Export(const Options& options, Target target, Progress& progress);
 
 } // namespace Convert

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/FrameMemory.h"
 
-#include "convert/Failure.h"
+#include "core/Failure.h"
 
 #include <unistd.h>
 

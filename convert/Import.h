@@ -39,7 +39,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Throws Failure, Interrupted or Output::Error; the output then does not exist (or is as it was).
+// Throws Failure, Interrupted or Failure; the output then does not exist (or is as it was).
 void Import(const Options& options, Progress& progress);
 
 } // namespace Convert

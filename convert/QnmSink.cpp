@@ -23,7 +23,7 @@ void ReadExactly(int fd, std::uint8_t* to, std::int64_t length, std::int64_t off
 {
     const std::int64_t got = FullIo::ReadAt(fd, offset, {to, static_cast<std::size_t>(length)});
     if (got != length) {
-        throw Output::Error(path, got < 0 ? std::strerror(errno) : "a temporary file is short");
+        throw Failure(path, got < 0 ? std::strerror(errno) : "a temporary file is short");
     }
 }
 
@@ -48,7 +48,7 @@ void SpillFile::Open(const std::string& folder, const std::string& outputPath)
         }
     }
     if (fd_ < 0) {
-        throw Output::Error(outputPath,
+        throw Failure(outputPath,
                             std::string("cannot make a temporary file in its folder: ") +
                                 std::strerror(errno));
     }
@@ -64,7 +64,7 @@ std::int64_t QnmSink::Offset(int channel, std::int32_t frames, std::int32_t k) c
     const auto offset =
         QnmFormat::PlaneOffset(plane_, frames, static_cast<QnmFormat::Channel>(channel), k);
     if (!offset) {
-        throw Output::Error(file_.Path(), "the animation is too long for a file");
+        throw Failure(file_.Path(), "the animation is too long for a file");
     }
     return *offset;
 }
@@ -78,7 +78,7 @@ void QnmSink::WriteSpill(int channel, std::int64_t index, const std::uint8_t* pl
     const int error = FullIo::WriteAt(spill.Descriptor(), index * plane_,
                                       {plane, static_cast<std::size_t>(plane_)});
     if (error != 0) {
-        throw Output::Error(file_.Path(), std::strerror(error));
+        throw Failure(file_.Path(), std::strerror(error));
     }
 }
 
@@ -153,7 +153,7 @@ void QnmSink::Finish(std::int32_t width, std::int32_t height)
         CopySpill(c, Offset(c, n, 0) + written, spilled);
     }
     if (::ftruncate(file_.Descriptor(), static_cast<off_t>(Offset(2, n, n))) != 0) {
-        throw Output::Error(file_.Path(), std::strerror(errno));
+        throw Failure(file_.Path(), std::strerror(errno));
     }
     file_.WriteAt(0, QnmFormat::EncodeHeader(QnmFormat::HeaderFor(width, height, n)));
 }

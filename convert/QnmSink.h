@@ -44,7 +44,7 @@ public:
     void Add(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue);
     std::int32_t Count() const { return count_; }
 
-    // Moves the planes to their final offsets and writes the header. Throws Output::Error.
+    // Moves the planes to their final offsets and writes the header. Throws Failure.
     void Finish(std::int32_t width, std::int32_t height);
 
 private:

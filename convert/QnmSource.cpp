@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/QnmSource.h"
 
-#include "convert/Failure.h"
+#include "core/Failure.h"
 #include "core/QnmReader.h"
 
 #include <algorithm>
@@ -19,13 +19,9 @@ QnmSource QnmSource::Open(const std::string& path)
 {
     QnmSource source;
     source.path_ = path;
-    try {
-        source.file_ = Module1::AnimationFile::Open(path);
-        if (auto problem = QnmFormat::ReadHeader(source.file_, path, source.header_)) {
-            throw Failure(path, *problem);
-        }
-    } catch (const Module1::FileError& e) {
-        throw Failure(path, std::string(e.what()).substr(path.size() + 2));
+    source.file_ = Module1::AnimationFile::Open(path);
+    if (auto problem = QnmFormat::ReadHeader(source.file_, path, source.header_)) {
+        throw Failure(path, *problem);
     }
     source.planeSize_ = *QnmFormat::PlaneSize(source.header_.MaxX, source.header_.MaxY);
     return source;

@@ -13,11 +13,6 @@
 
 namespace Module1 {
 
-FileError::FileError(const std::string& path, const std::string& reason)
-    : std::runtime_error(path + ": " + reason)
-{
-}
-
 AnimationFile::AnimationFile(AnimationFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 AnimationFile& AnimationFile::operator=(AnimationFile&& other) noexcept
@@ -34,20 +29,20 @@ AnimationFile AnimationFile::Open(const std::string& path)
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        throw FileError(path, std::strerror(errno));
+        throw Failure(path, std::strerror(errno));
     }
     AnimationFile file(fd);
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0) {
-        throw FileError(path, std::strerror(errno));
+        throw Failure(path, std::strerror(errno));
     }
     if (S_ISDIR(info.st_mode)) {
-        throw FileError(path, std::strerror(EISDIR));
+        throw Failure(path, std::strerror(EISDIR));
     }
     if (!S_ISREG(info.st_mode)) {
-        throw FileError(path, "not a regular file");
+        throw Failure(path, "not a regular file");
     }
     return file;
 }

@@ -3,19 +3,13 @@
 // file that shrinks while it is open gives short reads rather than SIGBUS.
 #pragma once
 
+#include "core/Failure.h"
+
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace Module1 {
-
-// A file could not be opened or read. what() is "<path>: <reason>".
-class FileError : public std::runtime_error
-{
-public:
-    FileError(const std::string& path, const std::string& reason);
-};
 
 class AnimationFile
 {
@@ -27,7 +21,7 @@ public:
     AnimationFile(const AnimationFile&) = delete;
     AnimationFile& operator=(const AnimationFile&) = delete;
 
-    // Opens a regular file for reading. Throws FileError when it is missing, unreadable, or not
+    // Opens a regular file for reading. Throws Failure when it is missing, unreadable, or not
     // a regular file (a directory, a FIFO or a device is refused without blocking).
     static AnimationFile Open(const std::string& path);
 

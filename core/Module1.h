@@ -51,7 +51,7 @@ void Form_Load(ViewerState& state, Toolkit::MainWindow& window, const std::strin
 
 // Opens `path` and prepares the viewer for it. Returns 0 when accepted, -1 when the file was
 // opened but rejected (after telling the user why; the previous file is then closed).
-// Throws FileError when the file cannot be opened or its header read; the viewer is then exactly
+// Throws Failure when the file cannot be opened or its header read; the viewer is then exactly
 // as it was, previous animation included.
 std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
                            const std::string& path);

@@ -16,6 +16,11 @@
 namespace Output {
 namespace {
 
+Failure ExistsAlready(const std::string& path)
+{
+    return Failure(path, "exists already", Failure::Kind::Exists);
+}
+
 std::string Reason(int error)
 {
     return WriteErrorText(error);
@@ -42,7 +47,7 @@ std::string LinkUnderTemporaryName(int fd, const std::string& folder, const std:
         // mkstemp makes the unique name; its empty file is replaced by the link at once.
         const int placeholder = ::mkostemp(name.data(), O_CLOEXEC);
         if (placeholder < 0) {
-            throw Error(path, Reason(errno));
+            throw Failure(path, Reason(errno));
         }
         ::close(placeholder);
         ::unlink(name.c_str());
@@ -50,10 +55,10 @@ std::string LinkUnderTemporaryName(int fd, const std::string& folder, const std:
             return name;
         }
         if (errno != EEXIST) {
-            throw Error(path, Reason(errno));
+            throw Failure(path, Reason(errno));
         }
     }
-    throw Error(path, "cannot name a temporary file in its folder");
+    throw Failure(path, "cannot name a temporary file in its folder");
 }
 
 // What a non-regular file is, for the refusal.
@@ -95,7 +100,7 @@ std::string ResolveTarget(const std::string& path)
     }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
-        throw Error(path, "a symbolic link to a missing file");
+        throw Failure(path, "a symbolic link to a missing file");
     }
     return resolved;
 }
@@ -118,13 +123,13 @@ mode_t CheckExisting(const std::string& path, const std::string& target, Existin
         if (errno == ENOENT) {
             return 0;
         }
-        throw Error(path, Reason(errno));
+        throw Failure(path, Reason(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Error(path, std::string(KindOf(info.st_mode)) + ", not a regular file: left alone");
+        throw Failure(path, std::string(KindOf(info.st_mode)) + ", not a regular file: left alone");
     }
     if (existing == Existing::Refuse) {
-        throw Exists(path);
+        throw ExistsAlready(path);
     }
     return info.st_mode & 07777;
 }
@@ -157,13 +162,6 @@ std::string WriteErrorText(int error)
     return std::strerror(error);
 }
 
-Error::Error(const std::string& path, const std::string& reason)
-    : std::runtime_error(path + ": " + reason)
-{
-}
-
-Exists::Exists(const std::string& path) : Error(path, "exists already") {}
-
 void CheckTarget(const std::string& path, Existing existing)
 {
     CheckExisting(path, ResolveTarget(path), existing);
@@ -193,7 +191,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
 OutputFile OutputFile::Create(const std::string& path, Existing existing)
 {
     if (path.empty()) {
-        throw Error(path, "an empty name");
+        throw Failure(path, "an empty name");
     }
     OutputFile file;
     file.path_ = path;
@@ -211,13 +209,13 @@ OutputFile OutputFile::Create(const std::string& path, Existing existing)
         std::string temp = FolderOf(file.target_) + "/.qnm-partial-XXXXXX";
         fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
-            throw Error(path, "cannot create a file in its folder: " + Reason(errno));
+            throw Failure(path, "cannot create a file in its folder: " + Reason(errno));
         }
         file.temp_ = std::move(temp);
     }
     file.fd_ = fd;
     if (::fchmod(fd, existingMode != 0 ? existingMode : NewFileMode()) != 0) {
-        throw Error(path, Reason(errno));
+        throw Failure(path, Reason(errno));
     }
     return file;
 }
@@ -230,7 +228,7 @@ std::string OutputFile::Folder() const
 void OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const
 {
     if (const int error = FullIo::WriteAt(fd_, offset, bytes); error != 0) {
-        throw Error(path_, Reason(error));
+        throw Failure(path_, Reason(error));
     }
 }
 
@@ -240,7 +238,7 @@ void OutputFile::Close()
         return; // closing would lose it
     }
     if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
-        throw Error(path_, Reason(errno));
+        throw Failure(path_, Reason(errno));
     }
 }
 
@@ -258,10 +256,10 @@ void OutputFile::Commit()
                                  ? RenameNoReplace(temp_, target_)
                                  : ::rename(temp_.c_str(), target_.c_str()) == 0;
         if (!renamed && errno == EEXIST) {
-            throw Exists(path_);
+            throw ExistsAlready(path_);
         }
         if (!renamed) {
-            throw Error(path_, Reason(errno));
+            throw Failure(path_, Reason(errno));
         }
         temp_.clear();
     } catch (...) {
@@ -275,16 +273,16 @@ void OutputFile::CommitUnnamed()
     if (existing_ == Existing::Refuse) {
         if (!LinkUnnamed(fd_, target_)) {
             if (errno == EEXIST) {
-                throw Exists(path_);
+                throw ExistsAlready(path_);
             }
-            throw Error(path_, Reason(errno));
+            throw Failure(path_, Reason(errno));
         }
     } else {
         // A link cannot replace a file: the complete file gets a hidden name first, and the
         // rename over the target is atomic.
         temp_ = LinkUnderTemporaryName(fd_, FolderOf(target_), path_);
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            throw Error(path_, Reason(errno));
+            throw Failure(path_, Reason(errno));
         }
         temp_.clear();
     }

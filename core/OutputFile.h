@@ -10,34 +10,21 @@
 // image. Names are bytes: the path is used exactly as given, never re-encoded.
 #pragma once
 
+#include "core/Failure.h"
+
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace Output {
-
-// The output cannot be written. what() is "<path>: <reason>".
-class Error : public std::runtime_error
-{
-public:
-    Error(const std::string& path, const std::string& reason);
-};
-
-// The output exists and was not to be replaced.
-class Exists : public Error
-{
-public:
-    explicit Exists(const std::string& path);
-};
 
 enum class Existing { Replace, Refuse };
 
 // The reason a write failed with `error` (errno), as the user reads it.
 std::string WriteErrorText(int error);
 
-// Throws Error unless `path` names no file or a regular file (symbolic links followed); with
-// Existing::Refuse, throws Exists when it names any file.
+// Throws Failure unless `path` names no file or a regular file (symbolic links followed); with
+// Existing::Refuse, throws Failure of kind Exists when it names any file.
 void CheckTarget(const std::string& path, Existing existing);
 
 class OutputFile
@@ -60,13 +47,13 @@ public:
     // The open temporary file, for libraries that write through a descriptor; -1 once closed.
     int Descriptor() const { return fd_; }
 
-    // Writes all of `bytes` at `offset` of the temporary file. Throws Error.
+    // Writes all of `bytes` at `offset` of the temporary file. Throws Failure.
     void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) const;
     // Closes a named temporary file but keeps it for Commit; an unnamed one stays open, as
-    // closing it would lose it. Throws Error when the close reports a failed write.
+    // closing it would lose it. Throws Failure when the close reports a failed write.
     void Close();
     // Closes the file if open, checks the target again and renames the temporary file over it.
-    // Throws Error (the temporary file is then removed).
+    // Throws Failure (the temporary file is then removed).
     void Commit();
     // Removes the temporary file unless committed. Never throws.
     void Discard() noexcept;

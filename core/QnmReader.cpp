@@ -12,7 +12,7 @@ std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const 
     std::array<std::uint8_t, kHeaderSize> bytes{};
     const std::int64_t got = file.ReadAt(0, bytes);
     if (got < 0) {
-        throw Module1::FileError(path, "the header could not be read");
+        throw Failure(path, "the header could not be read");
     }
     header = ParseHeader(bytes);
     if (got < 4 || header.magic != kMagic) {

@@ -26,7 +26,7 @@ enum class ShortFile {
 // Reads the header at the start of `file` into `header` and checks it against the file's length.
 // Returns why the file cannot be used ("not a Quenmoor animation" or "damaged Quenmoor animation:
 // ..."), or nothing when `header` describes a usable animation (possibly with no frames). Throws
-// Module1::FileError naming `path` when the read fails outright.
+// Failure naming `path` when the read fails outright.
 std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const std::string& path,
                                       Header& header, ShortFile shortFile = ShortFile::Refuse);
 

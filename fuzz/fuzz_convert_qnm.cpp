@@ -3,7 +3,7 @@
 // exported. Each input is written out as a file, opened through the shared header check, described
 // as --info does, and its frames read (frame 0, the first incomplete one and the last), as an
 // export would. FFmpeg's own decoders and encoders are not fuzzed here.
-#include "convert/Failure.h"
+#include "core/Failure.h"
 #include "convert/QnmSource.h"
 #include "fuzz/ScratchFile.h"
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 source.ReadFrame(k, planes.data());
             }
         }
-    } catch (const Convert::Failure&) {
+    } catch (const Failure&) {
     }
     return 0;
 }

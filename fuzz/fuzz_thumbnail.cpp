@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FirstFrame::Frame frame;
     try {
         frame = FirstFrame::Read(path);
-    } catch (const FirstFrame::Unusable&) {
+    } catch (const Failure&) {
         return 0;
     }
     const std::size_t plane =

@@ -40,36 +40,26 @@ const std::uint8_t* Frame::Plane(int channel) const
 
 Frame Read(const std::string& path)
 {
-    Module1::AnimationFile file;
-    try {
-        file = Module1::AnimationFile::Open(path);
-    } catch (const Module1::FileError& e) {
-        throw Unusable(e.what()); // already "<path>: <reason>"
-    }
+    const auto file = Module1::AnimationFile::Open(path);
     QnmFormat::Header header;
-    std::optional<std::string> problem;
-    try {
-        problem = QnmFormat::ReadHeader(file, path, header);
-    } catch (const Module1::FileError& e) {
-        throw Unusable(e.what());
-    }
+    std::optional<std::string> problem = QnmFormat::ReadHeader(file, path, header);
     if (!problem) {
         problem = ThumbnailProblem(header);
     }
     if (problem) {
-        throw Unusable(path + ": " + *problem);
+        throw Failure(path, *problem);
     }
     // The header check has bounded the plane by the file's length, so this allocation is
     // honest.
     const auto planeSize =
         static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));
-    Frame frame{header.MaxX + 1, header.MaxY + 1, std::vector<std::uint8_t>(3 * planeSize)};
+    Frame frame{path, header.MaxX + 1, header.MaxY + 1, std::vector<std::uint8_t>(3 * planeSize)};
     for (int c = 0; c < 3; ++c) {
         const auto offset = QnmFormat::PlaneOffset(header.MaxX, header.MaxY, header.FrameCount,
                                                    static_cast<QnmFormat::Channel>(c), 0);
         const std::span<std::uint8_t> plane(frame.planes.data() + c * planeSize, planeSize);
         if (!offset || file.ReadAt(*offset, plane) != static_cast<std::int64_t>(planeSize)) {
-            throw Unusable(path + ": the file ends inside frame 0");
+            throw Failure(path, "the file ends inside frame 0");
         }
     }
     return frame;

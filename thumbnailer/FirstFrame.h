@@ -3,26 +3,20 @@
 // what it can of a damaged file: a thumbnail is only made from a complete first frame.
 #pragma once
 
+#include "core/Failure.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace FirstFrame {
-
-// The file is missing, unreadable, not an animation, or too damaged to show frame 0. what() is
-// "<path>: <reason>".
-class Unusable : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The largest frame a thumbnail is made of: 16384 x 16384 pixels, three planes of 256 MiB.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 struct Frame
 {
+    std::string path; // the file it came from, for messages
     std::int32_t width = 0;
     std::int32_t height = 0;
     // The red, green and blue planes one after the other, width x height bytes each.
@@ -32,7 +26,8 @@ struct Frame
 };
 
 // Reads the header and frame 0. Allocates nothing but the frame's three planes, and only after
-// the header has shown that the file really holds them. Throws Unusable.
+// the header has shown that the file really holds them. Throws Failure when the file is missing,
+// unreadable, not an animation, or too damaged to show frame 0.
 Frame Read(const std::string& path);
 
 } // namespace FirstFrame

@@ -40,7 +40,7 @@ QImage Scale(const FirstFrame::Frame& frame, int size)
                        reinterpret_cast<std::uint32_t*>(image.bits()), frame.width, frame.height,
                        target.width(), target.height(), stride) != 0) {
         // The image's pixels were never written: nothing of it may reach the file.
-        throw NotScaled("the frame could not be scaled");
+        throw Failure(frame.path, "the frame could not be scaled");
     }
     const Scaler::FitRect fit =
         Scaler::FitInside(frame.width, frame.height, target.width(), target.height());
@@ -66,8 +66,7 @@ void WritePng(const QImage& image, const std::string& path)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        throw Output::Error(path,
-                            "the PNG could not be encoded: " + writer.errorString().toStdString());
+        throw Failure(path, "the PNG could not be encoded: " + writer.errorString().toStdString());
     }
     Output::OutputFile file = Output::OutputFile::Create(path, Output::Existing::Replace);
     file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(png.constData()),

@@ -48,12 +48,8 @@ int main(int argc, char** argv)
         Output::CheckTarget(argv[4], Output::Existing::Replace); // refused before any work
         const FirstFrame::Frame frame = FirstFrame::Read(input);
         Thumbnail::WritePng(Thumbnail::Scale(frame, *size), argv[4]);
-    } catch (const FirstFrame::Unusable& e) {
+    } catch (const Failure& e) {
         return Fail(e.what());
-    } catch (const Output::Error& e) {
-        return Fail(e.what());
-    } catch (const Thumbnail::NotScaled& e) {
-        return Fail(std::string(input) + ": " + e.what());
     } catch (const std::exception& e) { // std::bad_alloc, mostly
         return Fail(std::string(input) + ": " + e.what());
     }

@@ -77,7 +77,7 @@ std::optional<QString> SavePng(const QImage& image, const QString& path)
         file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                          static_cast<std::size_t>(bytes.size())});
         file.Commit();
-    } catch (const Output::Error& e) {
+    } catch (const Failure& e) {
         // what() is "<path>: <reason>"; the caller names the path itself.
         const std::string text = e.what();
         const std::string prefix = QFile::encodeName(path).toStdString() + ": ";

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 using Module1::AnimationFile;
-using Module1::FileError;
 
 namespace {
 
@@ -23,8 +22,10 @@ TEST(AnimationFile, RefusesWhatIsNotARegularFileWithoutBlocking)
         try {
             AnimationFile::Open(path);
             ADD_FAILURE() << "opened";
-        } catch (const FileError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.Path(), path);
+            EXPECT_FALSE(e.Reason().empty());
+            EXPECT_EQ(e.what(), path + ": " + e.Reason());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +29,17 @@ std::string Read(const std::string& path)
 void Write(OutputFile& file, const std::string& text)
 {
     file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// The kind of Failure that `action` throws, or nothing when it throws none.
+template <typename Action> std::optional<Failure::Kind> KindThrown(Action action)
+{
+    try {
+        action();
+    } catch (const Failure& e) {
+        return e.GetKind();
+    }
+    return std::nullopt;
 }
 
 class OutputFileTest : public ::testing::Test
@@ -59,8 +71,8 @@ TEST_F(OutputFileTest, SpecialFilesAreRefusedAndLeftAlone)
     for (const std::string& path : {fifo, socketPath, device, folder, dangling}) {
         SCOPED_TRACE(path);
         for (Existing existing : {Existing::Replace, Existing::Refuse}) {
-            EXPECT_THROW(OutputFile::Create(path, existing), Output::Error);
-            EXPECT_THROW(Output::CheckTarget(path, existing), Output::Error);
+            EXPECT_THROW(OutputFile::Create(path, existing), Failure);
+            EXPECT_THROW(Output::CheckTarget(path, existing), Failure);
         }
     }
     EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")), before);
@@ -94,14 +106,15 @@ TEST_F(OutputFileTest, AnExistingFileIsKeptUnlessReplacing)
 {
     const std::string path = dir_.Path("out.qnm");
     std::ofstream(path) << "earlier";
-    EXPECT_THROW(OutputFile::Create(path, Existing::Refuse), Output::Exists);
+    EXPECT_EQ(KindThrown([&] { OutputFile::Create(path, Existing::Refuse); }),
+              Failure::Kind::Exists);
 
     // A file that appears while the output is written is not replaced either.
     const std::string late = dir_.Path("late.qnm");
     OutputFile file = OutputFile::Create(late, Existing::Refuse);
     Write(file, "mine");
     std::ofstream(late) << "theirs";
-    EXPECT_THROW(file.Commit(), Output::Exists);
+    EXPECT_EQ(KindThrown([&] { file.Commit(); }), Failure::Kind::Exists);
     EXPECT_EQ(Read(late), "theirs");
     EXPECT_EQ(Fixtures::FolderNames(dir_.Path("")),
               (std::vector<std::string>{"late.qnm", "out.qnm"}));

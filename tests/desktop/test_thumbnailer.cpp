@@ -210,8 +210,8 @@ TEST_F(Thumbnailer, OutputIsARegularFileOrNothingAndItsNameIsItsBytes)
 // A frame the scaler refuses gives no image rather than one of uninitialised pixels.
 TEST(ThumbnailScale, ARefusedFrameGivesNoImage)
 {
-    FirstFrame::Frame frame{4, 4, {}}; // no planes: the scaler gets null pointers
-    EXPECT_THROW(Thumbnail::Scale(frame, 8), Thumbnail::NotScaled);
+    FirstFrame::Frame frame{"four.qnm", 4, 4, {}}; // no planes: the scaler gets null pointers
+    EXPECT_THROW(Thumbnail::Scale(frame, 8), Failure);
 }
 
 } // namespace
