@@ -306,7 +306,7 @@ void ExportPng(const Options& o, const QnmSource& source, const Range& range, Pr
 {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < range.count; ++i) {
-        names.push_back(PngName(o.output, i + 1, range.count));
+        names.push_back(PngName(o.output, o.startNumber + i, range.count));
         Output::CheckTarget(names.back(), ExistingFor(o));
     }
     Encoder encoder(o.output, "png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, source, o, false);

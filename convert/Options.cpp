@@ -84,6 +84,8 @@ void Apply(std::string_view name, const std::string& value, Options& o)
         o.every = Count(name, value, std::int64_t{1} << 30);
     } else if (name == "--fps") {
         o.fps = ParseRate(value);
+    } else if (name == "--start-number") {
+        o.startNumber = value == "0" ? 0 : Count(name, value, std::int64_t{1} << 30);
     } else {
         throw UsageError("unknown option " + std::string(name));
     }
@@ -91,7 +93,8 @@ void Apply(std::string_view name, const std::string& value, Options& o)
 
 bool TakesValue(std::string_view name)
 {
-    for (const char* option : {"--size", "--start", "--duration", "--frames", "--every", "--fps"}) {
+    for (const char* option :
+         {"--size", "--start", "--duration", "--frames", "--every", "--fps", "--start-number"}) {
         if (name == option) {
             return true;
         }
@@ -183,7 +186,8 @@ avi...), an image sequence pattern such as frame%04d.png (numbered from any star
 render.%04d.png from 1001 too), a single image or an animated GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
 
 Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04d.png
-(the first frame written is numbered 1; one frame may go to a plain name); .mkv is
+(the first frame written is numbered 0, as the viewer numbers frames, or
+--start-number; one frame may go to a plain name); .mkv is
 lossless FFV1 (a QNM file made from it again is identical, byte for byte); .mp4 is
 H.264 (lossy, CRF 18, 4:2:0, or 4:4:4 for an odd width or height); .gif is an animated
 GIF (at most 256 colours per frame, exact when a frame has no more; frame delays are
@@ -202,6 +206,7 @@ Options:
   --fps RATE           frame rate of a QNM file, which holds none: the rate an exported
                        video plays at, and how TIME counts frames of a QNM input
                        (default 24; 29.97 or 30000/1001 work)
+  --start-number N     exporting PNG files: number the first file N (default 0)
   -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
   --info               print frame size, frame count, expected and actual length, and
                        whether FILE is complete, truncated or has trailing bytes

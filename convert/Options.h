@@ -36,6 +36,8 @@ struct Options
     std::optional<std::int64_t> durationUs;
     std::optional<std::int32_t> frames;
     std::int32_t every = 1;
+    // The number of the first PNG file of an export (0, like the viewer's frame numbers).
+    std::int32_t startNumber = 0;
     Rate fps;
     bool force = false;
     // --compare: JSON instead of lines; stop at the end of the shorter input.

@@ -317,8 +317,12 @@ TEST_F(QnmConvert, LosslessExportsComeBackBitForBit)
         EXPECT_TRUE(ReadAll(P("back.qnm")) == ReadAll(original));
         fs::remove(P("back.qnm"));
     }
-    EXPECT_TRUE(fs::exists(P("a001.png")) && fs::exists(P("a006.png")));
-    EXPECT_FALSE(fs::exists(P("a007.png")));
+    // Numbered from 0, as the viewer numbers frames, or from --start-number.
+    EXPECT_TRUE(fs::exists(P("a000.png")) && fs::exists(P("a005.png")));
+    EXPECT_FALSE(fs::exists(P("a006.png")));
+    ASSERT_EQ(Convert({"--start-number", "1001", original, P("b.%04d.png")}).status, 0);
+    EXPECT_TRUE(fs::exists(P("b.1001.png")) && fs::exists(P("b.1006.png")));
+    EXPECT_FALSE(fs::exists(P("b.1000.png")) || fs::exists(P("b.1007.png")));
 }
 
 TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
