@@ -66,6 +66,8 @@ bool ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_
     return offset && state.FileNumber.ReadAt(*offset, plane) >= 0;
 }
 
+} // namespace
+
 void ReadFrame(ViewerState& state, std::int32_t k)
 {
     // Taken before reading: a change made while the planes are read shows as a new version.
@@ -79,8 +81,6 @@ void ReadFrame(ViewerState& state, std::int32_t k)
     state.PlanesFrame = red && green && blue ? k : -1;
     state.PlanesVersion = version;
 }
-
-} // namespace
 
 std::uint64_t PlaneBytes(const ViewerState& state)
 {

@@ -62,6 +62,11 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
 // k read from the file as it is now. Throws what drawing throws (std::bad_alloc, ...).
 void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k);
 
+// Reads frame k of the open file into the planes, as ShowFrame does, without drawing. Failed
+// reads leave a plane as it was; the file is not read again while the planes hold frame k read
+// from the file as it is now.
+void ReadFrame(ViewerState& state, std::int32_t k);
+
 // The one way a file gets loaded: LoadState <- LoadAnimation(path), then ShowFrame(0).
 // Throws what LoadAnimation and ShowFrame throw.
 void LoadSequence(ViewerState& state, Toolkit::MainWindow& window, const std::string& path);

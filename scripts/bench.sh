@@ -42,3 +42,6 @@ python3 bench/report.py "$out/times.json" "$out/threads.json" "$out/quality.tsv"
 
 # ---- qnm-convert: import speed against FFmpeg's command line, and peak memory ----------------
 scripts/bench-convert.sh "$build"
+
+# ---- qnm-convert --compare: speed against FFmpeg's psnr filter, and peak memory --------------
+scripts/bench-compare.sh "$build"
