@@ -45,7 +45,7 @@ int Print(const std::string& text)
 
 bool IsQnm(const std::string& path)
 {
-    if (TargetOf(path) == Target::Qnm) {
+    if (HasQnmExtension(path)) {
         return true;
     }
     // Only a regular file is looked into (the open refuses anything else without blocking):
@@ -63,17 +63,17 @@ namespace {
 
 int Convert(const Options& o)
 {
-    const std::optional<Target> target = TargetOf(o.output);
-    if (!target) {
-        return Fail(o.output + ": unknown output format (use .qnm, .png, .mkv, .mp4 or .gif)",
-                    kUsage);
+    const bool toQnm = HasQnmExtension(o.output);
+    const ExportFormat* format = ExportFormatOf(o.output);
+    if (!toQnm && format == nullptr) {
+        return Fail(o.output + ": unknown output format (use " + OutputExtensions() + ")", kUsage);
     }
     Progress progress(::isatty(STDERR_FILENO) == 1);
     const bool fromQnm = IsQnm(o.input);
-    if (fromQnm && *target == Target::Qnm) {
+    if (fromQnm && toQnm) {
         return Fail("both files are QNM animations: nothing to convert", kUsage);
     }
-    if (!fromQnm && *target != Target::Qnm) {
+    if (!fromQnm && !toQnm) {
         return Fail(o.output +
                         ": only QNM animations are exported; to make one, name a .qnm output",
                     kUsage);
@@ -82,7 +82,7 @@ int Convert(const Options& o)
         return Fail("--size is for making QNM files: exported frames keep their size", kUsage);
     }
     if (fromQnm) {
-        Export(o, *target, progress);
+        Export(o, *format, progress);
     } else {
         Import(o, progress);
     }

@@ -86,16 +86,16 @@ private:
 class Encoder
 {
 public:
-    Encoder(const std::string& output, const char* name, AVCodecID fallback, AVPixelFormat format,
-            const QnmSource& source, const Options& o, bool globalHeader)
+    Encoder(const std::string& output, const ExportFormat& row, const QnmSource& source,
+            const Options& o, bool globalHeader)
         : output_(output), source_(source)
     {
-        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        const AVCodec* codec = avcodec_find_encoder_by_name(row.encoder);
         if (codec == nullptr) {
-            codec = avcodec_find_encoder(fallback);
+            codec = avcodec_find_encoder(row.codec);
         }
         if (codec == nullptr) {
-            throw Failure(output, std::string("this FFmpeg has no ") + name + " encoder");
+            throw Failure(output, std::string("this FFmpeg has no ") + row.encoder + " encoder");
         }
         context_.reset(avcodec_alloc_context3(codec));
         if (!context_) {
@@ -104,25 +104,33 @@ public:
         AVCodecContext* c = context_.get();
         c->width = source.Width();
         c->height = source.Height();
-        c->pix_fmt = format;
-        c->time_base = {o.fps.den, o.fps.num};
+        format_ = row.pixelFormat(c->width, c->height);
+        c->pix_fmt = format_;
+        // GIF delays are whole centiseconds.
+        c->time_base = row.centiseconds ? AVRational{1, 100} : AVRational{o.fps.den, o.fps.num};
         c->framerate = {o.fps.num, o.fps.den};
         c->thread_count = 0;
         if (globalHeader) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        format_ = format;
+        if (row.configure != nullptr) {
+            row.configure(c, &options_);
+        }
         frame_ = NewFrame();
-        frame_->format = format;
+        frame_->format = format_;
         frame_->width = c->width;
         frame_->height = c->height;
     }
 
+    ~Encoder() { av_dict_free(&options_); }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
     AVCodecContext* Context() { return context_.get(); }
 
-    void Open(AVDictionary** options)
+    void Open()
     {
-        if (const int e = avcodec_open2(context_.get(), context_->codec, options); e < 0) {
+        if (const int e = avcodec_open2(context_.get(), context_->codec, &options_); e < 0) {
             throw Failure(output_, "cannot start the encoder: " + AvError(e));
         }
         if (format_ == AV_PIX_FMT_YUV420P || format_ == AV_PIX_FMT_YUV444P) {
@@ -213,12 +221,13 @@ private:
     std::string output_;
     const QnmSource& source_;
     CodecPtr context_;
+    AVDictionary* options_ = nullptr;
     FramePtr frame_;
     AVPixelFormat format_ = AV_PIX_FMT_NONE;
     std::optional<PlanesToFrame> yuv_;
 };
 
-// ---- PNG: one file per frame -------------------------------------------------------------
+// ---- One file per frame (PNG) ------------------------------------------------------------
 
 // The name of the file for frame number `number` (from 1), or the name itself when it holds no
 // pattern and only one frame is written.
@@ -302,15 +311,16 @@ void WritePngFiles(const Options& o, const std::vector<std::string>& names, cons
     }
 }
 
-void ExportPng(const Options& o, const QnmSource& source, const Range& range, Progress& progress)
+void ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& source,
+                 const Range& range, Progress& progress)
 {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < range.count; ++i) {
         names.push_back(PngName(o.output, o.startNumber + i, range.count));
         Output::CheckTarget(names.back(), ExistingFor(o));
     }
-    Encoder encoder(o.output, "png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, source, o, false);
-    encoder.Open(nullptr);
+    Encoder encoder(o.output, row, source, o, false);
+    encoder.Open();
     FrameReader reader(source);
     const std::string folder = names.front().find('/') == std::string::npos
                                    ? "."
@@ -331,7 +341,7 @@ void ExportPng(const Options& o, const QnmSource& source, const Range& range, Pr
     WritePngFiles(o, names, spool);
 }
 
-// ---- Containers: mkv, mp4, gif -----------------------------------------------------------
+// ---- One file with every frame (mkv, mp4, gif) -------------------------------------------
 
 // FFmpeg's muxer writes through our temporary file's descriptor.
 struct MuxerOutput
@@ -389,39 +399,6 @@ struct MuxerCloser
     }
 };
 
-struct ContainerKind
-{
-    const char* muxer;
-    const char* encoder;
-    AVCodecID fallback;
-};
-
-ContainerKind KindOf(Target target)
-{
-    switch (target) {
-    case Target::Mkv:
-        return {"matroska", "ffv1", AV_CODEC_ID_FFV1};
-    case Target::Mp4:
-        return {"mp4", "libx264", AV_CODEC_ID_H264};
-    default:
-        return {"gif", "gif", AV_CODEC_ID_GIF};
-    }
-}
-
-AVPixelFormat PixelFormatFor(Target target, const QnmSource& source)
-{
-    switch (target) {
-    case Target::Mkv:
-        return AV_PIX_FMT_0RGB32; // FFV1's 8-bit RGB
-    case Target::Gif:
-        return AV_PIX_FMT_PAL8;
-    default:
-        // 4:2:0 plays everywhere but needs even sizes; odd ones keep full chroma.
-        return source.Width() % 2 == 0 && source.Height() % 2 == 0 ? AV_PIX_FMT_YUV420P
-                                                                   : AV_PIX_FMT_YUV444P;
-    }
-}
-
 // When each GIF frame starts, in centiseconds: at the centisecond nearest its time at --fps, so
 // the delays average out to the rate (30 fps gives 3, 4, 3, 3, 4 ...). Browsers show a delay
 // under 2 cs as 10 cs, so frames are at least 2 cs apart, and a faster rate is said to be slower.
@@ -451,14 +428,13 @@ private:
     std::int64_t last_ = 0;
 };
 
-void ExportContainer(const Options& o, Target target, const QnmSource& source, const Range& range,
-                     Progress& progress)
+void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource& source,
+                     const Range& range, Progress& progress)
 {
     Output::OutputFile file = Output::OutputFile::Create(o.output, ExistingFor(o));
-    const ContainerKind kind = KindOf(target);
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, kind.muxer, nullptr) < 0) {
-        throw Failure(o.output, std::string("this FFmpeg cannot write ") + kind.muxer);
+    if (avformat_alloc_output_context2(&raw, nullptr, row.muxer, nullptr) < 0) {
+        throw Failure(o.output, std::string("this FFmpeg cannot write ") + row.muxer);
     }
     std::unique_ptr<AVFormatContext, MuxerCloser> muxer(raw);
     MuxerOutput sinkState{&file, 0, 0, {}};
@@ -472,26 +448,8 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
     }
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-    const AVPixelFormat format = PixelFormatFor(target, source);
-    Encoder encoder(o.output, kind.encoder, kind.fallback, format, source, o,
-                    (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
-    AVDictionary* options = nullptr;
-    if (target == Target::Mkv) {
-        av_dict_set(&options, "level", "3", 0); // slices, so it encodes on every core
-        av_dict_set(&options, "slicecrc", "1", 0);
-    } else if (target == Target::Mp4) {
-        av_dict_set(&options, "crf", "18", 0);
-        AVCodecContext* c = encoder.Context();
-        c->color_range = AVCOL_RANGE_MPEG;
-        c->colorspace = AVCOL_SPC_BT709;
-        c->color_primaries = AVCOL_PRI_BT709;
-        c->color_trc = AVCOL_TRC_BT709;
-    }
-    if (target == Target::Gif) {
-        encoder.Context()->time_base = {1, 100}; // GIF delays are whole centiseconds
-    }
-    encoder.Open(&options);
-    av_dict_free(&options);
+    Encoder encoder(o.output, row, source, o, (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+    encoder.Open();
 
     AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
     if (stream == nullptr ||
@@ -512,11 +470,14 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
         check(av_interleaved_write_frame(muxer.get(), packet), "write error: ");
     };
     FrameReader reader(source);
-    GifClock gifClock(o, o.output);
+    std::optional<GifClock> gifClock;
+    if (row.centiseconds) {
+        gifClock.emplace(o, o.output);
+    }
     for (std::int32_t i = 0; i < range.count; ++i) {
         Interrupt::Check();
         reader.Read(range.At(i));
-        encoder.Encode(reader, target == Target::Gif ? gifClock.Start(i) : i, write);
+        encoder.Encode(reader, gifClock ? gifClock->Start(i) : i, write);
         progress.Update(i + 1);
     }
     encoder.Flush(write);
@@ -529,32 +490,10 @@ void ExportContainer(const Options& o, Target target, const QnmSource& source, c
 
 } // namespace
 
-std::optional<Target> TargetOf(const std::string& path)
-{
-    const auto dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.') {
-        return std::nullopt;
-    }
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::pair<const char*, Target> known[] = {{"qnm", Target::Qnm},
-                                                    {"png", Target::Png},
-                                                    {"mkv", Target::Mkv},
-                                                    {"mp4", Target::Mp4},
-                                                    {"gif", Target::Gif}};
-    for (const auto& [name, target] : known) {
-        if (extension == name) {
-            return target;
-        }
-    }
-    return std::nullopt;
-}
-
-void Export(const Options& o, Target target, Progress& progress)
+void Export(const Options& o, const ExportFormat& format, Progress& progress)
 {
     // A refused output costs nothing: checked before the input is read.
-    if (target != Target::Png) {
+    if (format.muxer != nullptr) {
         Output::CheckTarget(o.output, ExistingFor(o));
     }
     const QnmSource source = QnmSource::Open(o.input);
@@ -569,10 +508,10 @@ void Export(const Options& o, Target target, Progress& progress)
                      o.input.c_str(), static_cast<int>(complete));
     }
     progress.SetTotal(range.count);
-    if (target == Target::Png) {
-        ExportPng(o, source, range, progress);
+    if (format.muxer == nullptr) {
+        ExportFiles(o, format, source, range, progress);
     } else {
-        ExportContainer(o, target, source, range, progress);
+        ExportContainer(o, format, source, range, progress);
     }
 }
 

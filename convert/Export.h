@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Exporting a QNM animation: a PNG per frame, a lossless FFV1 .mkv, an H.264 .mp4 or an
-// animated GIF.
+// Exporting a QNM animation to one of the formats of convert/ExportFormats.h.
 #pragma once
 
+#include "convert/ExportFormats.h"
 #include "convert/Options.h"
 #include "convert/Progress.h"
 
-#include <optional>
-#include <string>
-
 namespace Convert {
 
-enum class Target { Qnm, Png, Mkv, Mp4, Gif };
-
-// The kind of file a name asks for, from its extension; nothing for one we do not write.
-std::optional<Target> TargetOf(const std::string& path);
-
-// Throws Failure, Interrupted or Failure; nothing is then left under an output name.
-void Export(const Options& options, Target target, Progress& progress);
+// Throws Failure or Interrupted; nothing is then left under an output name.
+void Export(const Options& options, const ExportFormat& format, Progress& progress);
 
 } // namespace Convert

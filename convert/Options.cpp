@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/Options.h"
 
+#include "convert/ExportFormats.h"
+
 extern "C" {
 #include <libavutil/parseutils.h>
 }
@@ -176,6 +178,7 @@ Options ParseOptions(int argc, const char* const* argv)
 
 std::string HelpText()
 {
+    constexpr std::size_t kHelpWidth = 88;
     return R"(Usage: qnm-convert [OPTIONS] INPUT OUTPUT.qnm   make a QNM animation
        qnm-convert [OPTIONS] INPUT.qnm OUTPUT   export a QNM animation
        qnm-convert --info FILE.qnm              describe a QNM animation
@@ -185,14 +188,9 @@ Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm,
 avi...), an image sequence pattern such as frame%04d.png (numbered from any start,
 render.%04d.png from 1001 too), a single image or an animated GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
 
-Exporting: OUTPUT ending in .png must hold a frame number pattern such as out%04d.png
-(the first frame written is numbered 0, as the viewer numbers frames, or
---start-number; one frame may go to a plain name); .mkv is
-lossless FFV1 (a QNM file made from it again is identical, byte for byte); .mp4 is
-H.264 (lossy, CRF 18, 4:2:0, or 4:4:4 for an odd width or height); .gif is an animated
-GIF (at most 256 colours per frame, exact when a frame has no more; frame delays are
-whole hundredths of a second, at least 2, so a rate over 50 fps plays at 50). Frames missing
-from a truncated QNM file are exported black, with a warning.
+Exporting: the extension of OUTPUT picks the format:
+)" + ExportFormatsHelp(kHelpWidth) +
+           R"(Frames missing from a truncated QNM file are exported black, with a warning.
 
 Options:
   --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one

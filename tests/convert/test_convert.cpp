@@ -2,6 +2,7 @@
 // qnm-convert as a user runs it. Fixtures are made here with FFmpeg's own generators and the
 // project's QNM writer; decoded frames are compared with what `ffmpeg -pix_fmt gbrp -f rawvideo`
 // gives for the same input, byte for byte.
+#include "convert/ExportFormats.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
 
@@ -52,6 +53,12 @@ void WaitForUnnamedFile(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ADD_FAILURE() << "no unnamed file appeared";
+}
+
+// The name of an export to `format`: a frame number pattern for one file per frame.
+std::string ExportName(const Convert::ExportFormat& format, const std::string& stem)
+{
+    return stem + (format.muxer == nullptr ? "%03d." : ".") + format.extension;
 }
 
 // FFmpeg's command line, for fixtures and reference frames.
@@ -304,17 +311,31 @@ TEST_F(QnmConvert, StartAndDurationPickTheFramesFfmpegPicks)
     }
 }
 
-TEST_F(QnmConvert, LosslessExportsComeBackBitForBit)
+// Every row of the export table as a user meets it: the file holds the row's codec and every
+// frame, only GIF's centisecond delays give a note at 60 fps, and what the row calls lossless
+// comes back bit for bit.
+TEST_F(QnmConvert, EveryExportFormatKeepsWhatItsRowPromises)
 {
-    // Odd sizes, so no format gets away with halving anything.
+    // Odd sizes, so no format gets away with halving anything; at most 35 colours a frame, so
+    // a GIF is exact too.
     const std::string original = Animation("a.qnm", 7, 5, 6);
-    for (const std::string exported : {"a.mkv", "a%03d.png", "a.gif"}) {
-        SCOPED_TRACE(exported);
-        const Result out = Convert({original, P(exported)});
+    for (const Convert::ExportFormat& format : Convert::ExportFormats()) {
+        SCOPED_TRACE(format.extension);
+        const std::string exported = P(ExportName(format, "a"));
+        const Result out = Convert({"--fps", "60", original, exported});
         ASSERT_EQ(out.status, 0) << out.errors;
-        const Result back = Convert({P(exported), P("back.qnm")});
+        EXPECT_EQ(out.errors.find("GIF delays") != std::string::npos, format.centiseconds)
+            << out.errors;
+        const Result probe = ChildProcess::Run(
+            "ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                        "stream=codec_name,nb_read_frames", "-of", "csv=p=0", exported});
+        EXPECT_EQ(probe.output, std::string(avcodec_get_name(format.codec)) + ",6\n");
+        const Result back = Convert({exported, P("back.qnm")});
         ASSERT_EQ(back.status, 0) << back.errors;
-        EXPECT_TRUE(ReadAll(P("back.qnm")) == ReadAll(original));
+        if (format.fidelity != Convert::Fidelity::Lossy) {
+            EXPECT_TRUE(ReadAll(P("back.qnm")) == ReadAll(original));
+        }
+        EXPECT_EQ(ReadQnm(P("back.qnm")).frames, 6);
         fs::remove(P("back.qnm"));
     }
     // Numbered from 0, as the viewer numbers frames, or from --start-number.
@@ -323,6 +344,23 @@ TEST_F(QnmConvert, LosslessExportsComeBackBitForBit)
     ASSERT_EQ(Convert({"--start-number", "1001", original, P("b.%04d.png")}).status, 0);
     EXPECT_TRUE(fs::exists(P("b.1001.png")) && fs::exists(P("b.1006.png")));
     EXPECT_FALSE(fs::exists(P("b.1000.png")) || fs::exists(P("b.1007.png")));
+}
+
+// The manual page and README tell of every format --help lists, so a new row is not left out
+// of them.
+TEST_F(QnmConvert, EveryExportFormatIsDocumented)
+{
+    const Bytes page = ReadAll(QNM_CONVERT_MAN_PAGE);
+    const Bytes readme = ReadAll(QNM_README);
+    const std::string help = Convert({"--help"}).output;
+    for (const Convert::ExportFormat& format : Convert::ExportFormats()) {
+        SCOPED_TRACE(format.extension);
+        const std::string extension = std::string(".") + format.extension;
+        EXPECT_NE(help.find("\n  " + extension + "  "), std::string::npos) << help;
+        EXPECT_NE(std::string(page.begin(), page.end()).find(".B " + extension + "\n"),
+                  std::string::npos);
+        EXPECT_NE(std::string(readme.begin(), readme.end()).find(extension), std::string::npos);
+    }
 }
 
 TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)

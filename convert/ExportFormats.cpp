@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "convert/ExportFormats.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace Convert {
+namespace {
+
+AVPixelFormat Rgb24(int, int)
+{
+    return AV_PIX_FMT_RGB24;
+}
+
+AVPixelFormat Rgb32(int, int)
+{
+    return AV_PIX_FMT_0RGB32; // FFV1's 8-bit RGB
+}
+
+AVPixelFormat Paletted(int, int)
+{
+    return AV_PIX_FMT_PAL8;
+}
+
+// 4:2:0 plays everywhere but needs even sizes; odd ones keep full chroma.
+AVPixelFormat Yuv(int width, int height)
+{
+    return width % 2 == 0 && height % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
+}
+
+void Ffv1Options(AVCodecContext*, AVDictionary** options)
+{
+    av_dict_set(options, "level", "3", 0); // slices, so it encodes on every core
+    av_dict_set(options, "slicecrc", "1", 0);
+}
+
+void H264Options(AVCodecContext* c, AVDictionary** options)
+{
+    av_dict_set(options, "crf", "18", 0);
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+}
+
+constexpr std::array kFormats{
+    ExportFormat{"png", nullptr, "png", AV_CODEC_ID_PNG, Rgb24, nullptr, Fidelity::Exact, false,
+                 "PNG images",
+                 "one file per frame, named by a frame number pattern such as out%04d.png and "
+                 "numbered from 0 as the viewer numbers frames (--start-number to change); one "
+                 "frame may go to a plain name"},
+    ExportFormat{"mkv", "matroska", "ffv1", AV_CODEC_ID_FFV1, Rgb32, Ffv1Options, Fidelity::Exact,
+                 false, "FFV1 video", "a QNM file made from it again is identical, byte for byte"},
+    ExportFormat{"mp4", "mp4", "libx264", AV_CODEC_ID_H264, Yuv, H264Options, Fidelity::Lossy,
+                 false, "H.264 video", "CRF 18, 4:2:0, or 4:4:4 for an odd width or height"},
+    ExportFormat{"gif", "gif", "gif", AV_CODEC_ID_GIF, Paletted, nullptr, Fidelity::UpTo256Colours,
+                 true, "animated GIF",
+                 "frame delays are whole hundredths of a second, at least 2, so a rate over 50 "
+                 "fps plays at 50"},
+};
+
+std::string ExtensionOf(const std::string& path)
+{
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') {
+        return {};
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+const char* FidelityText(Fidelity fidelity)
+{
+    switch (fidelity) {
+    case Fidelity::Exact:
+        return "lossless";
+    case Fidelity::UpTo256Colours:
+        return "lossless up to 256 colours per frame";
+    case Fidelity::Lossy:
+        return "lossy";
+    }
+    return "";
+}
+
+// `text` as lines of at most `width` columns, each after `indent` spaces but the first, which
+// follows what is already in `out`.
+void AppendWrapped(std::string& out, const std::string& text, std::size_t indent, std::size_t width)
+{
+    std::size_t column = indent;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::size_t length = end - at;
+        if (column > indent && column + 1 + length > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            out += ' ';
+            ++column;
+        }
+        out.append(text, at, length);
+        column += length;
+        at = end + 1;
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::span<const ExportFormat> ExportFormats()
+{
+    return kFormats;
+}
+
+const ExportFormat* ExportFormatOf(const std::string& path)
+{
+    const std::string extension = ExtensionOf(path);
+    for (const ExportFormat& format : kFormats) {
+        if (extension == format.extension) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+bool HasQnmExtension(const std::string& path)
+{
+    return ExtensionOf(path) == "qnm";
+}
+
+std::string OutputExtensions()
+{
+    std::string text = ".qnm";
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        text += (i + 1 == kFormats.size() ? " or ." : ", .") + std::string(kFormats[i].extension);
+    }
+    return text;
+}
+
+std::string ExportFormatsHelp(std::size_t width)
+{
+    std::string text;
+    for (const ExportFormat& format : kFormats) {
+        const std::string head = "  ." + std::string(format.extension);
+        text += head + std::string(8 - std::min<std::size_t>(head.size(), 7), ' ');
+        std::string line = std::string(format.name) + ", " + FidelityText(format.fidelity);
+        if (format.details != nullptr) {
+            line += std::string(": ") + format.details;
+        }
+        AppendWrapped(text, line, 8, width);
+    }
+    return text;
+}
+
+} // namespace Convert
