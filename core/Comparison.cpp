@@ -23,15 +23,16 @@ std::string Size(std::int32_t maxX, std::int32_t maxY)
 
 // At the peak of a load: A's planes, the B being replaced, the new B, the planes a wipe or a
 // difference of A-sized frames needs, and the picture's buffers.
-bool Fits(const ViewerState& a, const ViewerState& b, const QnmFormat::Header& header,
-          std::int64_t planeSize, const Dib_Related::PictureSurface& picture)
+MemoryBudget::Bytes LoadBytes(const ViewerState& a, const ViewerState& b,
+                              const QnmFormat::Header& header, std::int64_t planeSize,
+                              const Dib_Related::PictureSurface& picture)
 {
     const bool sameSize = header.MaxX == a.MaxX && header.MaxY == a.MaxY && a.LoadState == 0;
     MemoryBudget::Needs needs;
     needs.newPlanes = MemoryBudget::Mul(sameSize ? 6 : 3, static_cast<std::uint64_t>(planeSize));
     needs.heldPlanes = MemoryBudget::Add(Module1::PlaneBytes(a), Module1::PlaneBytes(b));
     needs.picture = MemoryBudget::PictureBytes(picture.ScaleWidth(), picture.ScaleHeight());
-    return MemoryBudget::Fits(needs, MemoryBudget::Current());
+    return MemoryBudget::Total(needs);
 }
 
 } // namespace
@@ -45,10 +46,13 @@ std::int16_t LoadB(const ViewerState& a, ViewerState& b, Toolkit::MainWindow& wi
     Plane red, green, blue;
     if (!rejection) {
         const std::int64_t size = *QnmFormat::PlaneSize(header.MaxX, header.MaxY);
-        rejection = "cannot show this animation: its frames of " + Size(header.MaxX, header.MaxY) +
-                    " pixels are too large for this computer's memory";
+        const MemoryBudget::Bytes needed = LoadBytes(a, b, header, size, window.Picture());
+        const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
+        rejection = "cannot show this animation: its " +
+                    MemoryBudget::TooLargeReason(header.MaxX + std::int64_t{1},
+                                                 header.MaxY + std::int64_t{1}, needed, budget);
         try {
-            if (Fits(a, b, header, size, window.Picture())) {
+            if (needed <= budget) {
                 red = Plane(static_cast<std::size_t>(size));
                 green = Plane(static_cast<std::size_t>(size));
                 blue = Plane(static_cast<std::size_t>(size));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/MemoryBudget.h"
 
+#include "core/Failure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,6 +13,7 @@
 namespace MemoryBudget {
 namespace {
 
+constexpr Bytes MiB = Bytes{1} << 20;
 constexpr Bytes kBytesPerPixel = 4;
 constexpr Bytes kPictureBuffers = 2; // the persistent image and the pixel buffer of a draw
 // Scaler tables per target row and column, with room to spare.
@@ -165,9 +168,47 @@ Bytes PictureBytes(std::int64_t width, std::int64_t height)
                Mul(Add(w, h), kTableBytesPerLine));
 }
 
+Bytes Total(const Needs& needs)
+{
+    return Add(Add(needs.newPlanes, needs.heldPlanes), needs.picture);
+}
+
 bool Fits(const Needs& needs, const Limits& limits)
 {
-    return Add(Add(needs.newPlanes, needs.heldPlanes), needs.picture) <= Budget(limits);
+    return Total(needs) <= Budget(limits);
+}
+
+namespace {
+
+// Whole MiB, rounded up or down; a count under 1 MiB in bytes.
+std::string SizeText(Bytes bytes, bool roundUp)
+{
+    if (bytes < MiB) {
+        return std::to_string(bytes) + " bytes";
+    }
+    return std::to_string(roundUp ? Add(bytes, MiB - 1) / MiB : bytes / MiB) + " MiB";
+}
+
+} // namespace
+
+std::string TooLargeReason(std::int64_t width, std::int64_t height, Bytes needed, Bytes budget)
+{
+    std::string reason = "frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels are too large for this computer's memory";
+    if (budget == kUnlimited) {
+        return reason;
+    }
+    // Rounded apart, so that the figures never read as if the frames fitted.
+    return reason + " (" + SizeText(needed, true) + " needed, " + SizeText(budget, false) +
+           " at most)";
+}
+
+void Require(const std::string& path, std::int64_t width, std::int64_t height, Bytes needed)
+{
+    const Bytes budget = Budget(Current());
+    if (needed > budget) {
+        throw Failure(path, TooLargeReason(width, height, needed, budget));
+    }
 }
 
 Size FitPicture(int width, int height, Bytes available)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// How much memory the viewer lets itself hold at once. The planes of an animation being loaded,
-// the planes of the one still open until the switch, and the picture's persistent image and
-// per-draw pixel buffer must together stay within half of the smallest of installed memory, the
-// cgroup's memory limit and the address-space limit (RLIMIT_AS). The other half is left for the
-// program itself, the window system's buffers and everything else on the machine.
+// How much memory every program lets itself hold at once: half of the smallest of installed
+// memory, the cgroup's memory limit and the address-space limit (RLIMIT_AS). The other half is
+// left for the program itself, its libraries' own buffers and everything else on the machine.
+// The viewer counts the planes of an animation being loaded, the planes of the one still open
+// until the switch, and the picture's persistent image and per-draw pixel buffer; the converter
+// and the thumbnailer count their planes and what their decoders, encoders and images hold.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,18 @@ struct Needs
     Bytes picture = 0;    // PictureBytes of the picture area as it stands
 };
 
+// All of it at once.
+Bytes Total(const Needs& needs);
 bool Fits(const Needs& needs, const Limits& limits);
+
+// The one reason every program gives when frames do not fit: "frames of W x H pixels are too
+// large for this computer's memory (N MiB needed, M MiB at most)", without the figures when the
+// budget is unlimited (the allocation itself failed).
+std::string TooLargeReason(std::int64_t width, std::int64_t height, Bytes needed, Bytes budget);
+
+// Throws Failure(path, TooLargeReason(...)) when `needed` bytes for frames of width x height
+// pixels exceed the budget of the limits in force.
+void Require(const std::string& path, std::int64_t width, std::int64_t height, Bytes needed);
 
 struct Size
 {

@@ -18,19 +18,19 @@ std::int16_t FifthRounded(std::int32_t frameCount)
     return static_cast<std::int16_t>((frameCount + 2) / 5);
 }
 
-// Whether three planes of `planeSize` bytes fit in this computer's memory. A header may claim
-// frames of up to 2^62 bytes, and a sparse file can be that long; such a load is refused before
-// anything is allocated rather than left to fail (or to succeed and exhaust memory) half way.
-// They must fit together with what stays held until the switch, the open animation's planes, and
-// with the picture's buffers at the picture's present size.
-bool PlanesFitInMemory(std::int64_t planeSize, const ViewerState& state,
-                       const Dib_Related::PictureSurface& picture)
+// What a load holds at its peak, just before the switch: three planes of `planeSize` bytes, the
+// open animation's planes, which stay until then, and the picture's buffers at its present size.
+// A header may claim frames of up to 2^62 bytes, and a sparse file can be that long; such a load
+// is refused before anything is allocated rather than left to fail (or to succeed and exhaust
+// memory) half way.
+MemoryBudget::Bytes LoadBytes(std::int64_t planeSize, const ViewerState& state,
+                              const Dib_Related::PictureSurface& picture)
 {
     MemoryBudget::Needs needs;
     needs.newPlanes = MemoryBudget::Mul(3, static_cast<std::uint64_t>(planeSize));
     needs.heldPlanes = PlaneBytes(state);
     needs.picture = MemoryBudget::PictureBytes(picture.ScaleWidth(), picture.ScaleHeight());
-    return MemoryBudget::Fits(needs, MemoryBudget::Current());
+    return MemoryBudget::Total(needs);
 }
 
 // Makes the zero-filled planes of the animation `header` describes, or tells why they cannot be
@@ -41,18 +41,22 @@ std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const Vie
 {
     const std::int64_t size =
         header.FrameCount > 0 ? *QnmFormat::PlaneSize(header.MaxX, header.MaxY) : 0;
-    const std::string tooLarge =
-        "cannot show this animation: its frames of " + std::to_string(header.MaxX + 1) + " x " +
-        std::to_string(header.MaxY + 1) + " pixels are too large for this computer's memory";
-    if (!PlanesFitInMemory(size, state, picture)) {
-        return tooLarge;
+    const MemoryBudget::Bytes needed = LoadBytes(size, state, picture);
+    const auto tooLarge = [&](MemoryBudget::Bytes budget) {
+        return "cannot show this animation: its " +
+               MemoryBudget::TooLargeReason(header.MaxX + std::int64_t{1},
+                                            header.MaxY + std::int64_t{1}, needed, budget);
+    };
+    if (const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
+        needed > budget) {
+        return tooLarge(budget);
     }
     try {
         red = Plane(static_cast<std::size_t>(size));
         green = Plane(static_cast<std::size_t>(size));
         blue = Plane(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-        return tooLarge;
+        return tooLarge(MemoryBudget::kUnlimited);
     }
     return std::nullopt;
 }

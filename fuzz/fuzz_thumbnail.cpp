@@ -27,16 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string path = ScratchFile::Path("thumb.qnm");
     WriteAll(path, data, size);
+    const int thumbSize = kSizes[size > 4 ? data[4] & 7 : 0];
     FirstFrame::Frame frame;
     try {
-        frame = FirstFrame::Read(path);
+        frame = FirstFrame::Read(path, MemoryBudget::PictureBytes(thumbSize, thumbSize));
     } catch (const Failure&) {
         return 0;
     }
     const std::size_t plane =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     Check(frame.width > 0 && frame.height > 0 && frame.planes.size() == 3 * plane);
-    const int thumbSize = kSizes[size > 4 ? data[4] & 7 : 0];
     try {
         const QImage image = Thumbnail::Scale(frame, thumbSize);
         Check(!image.isNull() && std::max(image.width(), image.height()) <= thumbSize);

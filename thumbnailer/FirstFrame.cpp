@@ -18,12 +18,6 @@ std::optional<std::string> ThumbnailProblem(const QnmFormat::Header& header)
     if (header.FrameCount < 1) {
         return "the animation has no frames";
     }
-    // A sparse file can be as long as its header claims without holding a byte; a thumbnail is
-    // not worth gigabytes of memory.
-    if (*QnmFormat::PlaneSize(header.MaxX, header.MaxY) > kMaxPixels) {
-        return "frames of " + std::to_string(header.MaxX + std::int64_t{1}) + " x " +
-               std::to_string(header.MaxY + std::int64_t{1}) + " are too large for a thumbnail";
-    }
     return std::nullopt;
 }
 
@@ -38,7 +32,7 @@ const std::uint8_t* Frame::Plane(int channel) const
                                static_cast<std::size_t>(height);
 }
 
-Frame Read(const std::string& path)
+Frame Read(const std::string& path, MemoryBudget::Bytes alsoHeld)
 {
     const auto file = Module1::AnimationFile::Open(path);
     QnmFormat::Header header;
@@ -49,10 +43,12 @@ Frame Read(const std::string& path)
     if (problem) {
         throw Failure(path, *problem);
     }
-    // The header check has bounded the plane by the file's length, so this allocation is
-    // honest.
+    // The header check has bounded the plane by the file's length, but a sparse file can be as
+    // long as its header claims without holding a byte.
     const auto planeSize =
         static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));
+    MemoryBudget::Require(path, header.MaxX + std::int64_t{1}, header.MaxY + std::int64_t{1},
+                          MemoryBudget::Add(MemoryBudget::Mul(3, planeSize), alsoHeld));
     Frame frame{path, header.MaxX + 1, header.MaxY + 1, std::vector<std::uint8_t>(3 * planeSize)};
     for (int c = 0; c < 3; ++c) {
         const auto offset = QnmFormat::PlaneOffset(header.MaxX, header.MaxY, header.FrameCount,

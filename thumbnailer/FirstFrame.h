@@ -4,15 +4,13 @@
 #pragma once
 
 #include "core/Failure.h"
+#include "core/MemoryBudget.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace FirstFrame {
-
-// The largest frame a thumbnail is made of: 16384 x 16384 pixels, three planes of 256 MiB.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 struct Frame
 {
@@ -26,8 +24,9 @@ struct Frame
 };
 
 // Reads the header and frame 0. Allocates nothing but the frame's three planes, and only after
-// the header has shown that the file really holds them. Throws Failure when the file is missing,
-// unreadable, not an animation, or too damaged to show frame 0.
-Frame Read(const std::string& path);
+// the header has shown that the file really holds them and that they fit the memory budget
+// beside `alsoHeld` bytes (the thumbnail's image). Throws Failure when the file is missing,
+// unreadable, not an animation, too damaged to show frame 0 or too large.
+Frame Read(const std::string& path, MemoryBudget::Bytes alsoHeld);
 
 } // namespace FirstFrame

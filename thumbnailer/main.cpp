@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     const char* input = argv[3];
     try {
         Output::CheckTarget(argv[4], Output::Existing::Replace); // refused before any work
-        const FirstFrame::Frame frame = FirstFrame::Read(input);
+        // The image and its PNG encoding, at most a square of SIZE x SIZE.
+        const FirstFrame::Frame frame =
+            FirstFrame::Read(input, MemoryBudget::PictureBytes(*size, *size));
         Thumbnail::WritePng(Thumbnail::Scale(frame, *size), argv[4]);
     } catch (const Failure& e) {
         return Fail(e.what());

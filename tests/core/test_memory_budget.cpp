@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The memory budget: its arithmetic (no wrap-around on hostile sizes), the limits it reads from a
 // cgroup tree, the picture size it allows, and planes that cost nothing until they are read.
+#include "core/Failure.h"
 #include "core/MemoryBudget.h"
 #include "core/Plane.h"
 #include "tests/support/Fixtures.h"
@@ -83,6 +84,42 @@ TEST(MemoryBudget, ArithmeticStopsAtTheTopInsteadOfWrapping)
     EXPECT_EQ(PictureBytes(-4, -4), 0u);
     EXPECT_EQ(PictureBytes(INT64_MAX, INT64_MAX), kUnlimited);
     EXPECT_EQ(PictureBytes(INT_MAX, INT_MAX), kUnlimited); // 8 x (2^31 - 1)^2 passes 2^64
+}
+
+TEST(MemoryBudget, RefusalsNameTheFramesAndTheFiguresRoundedApart)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes needed, budget;
+        const char* figures;
+    };
+    const Case cases[] = {
+        {"whole MiB", 768 * MiB, 512 * MiB, " (768 MiB needed, 512 MiB at most)"},
+        // One byte over must not read as "512 needed, 512 at most".
+        {"one byte over", 512 * MiB + 1, 512 * MiB, " (513 MiB needed, 512 MiB at most)"},
+        {"budget not a whole MiB", 3 * MiB, 2 * MiB + MiB / 2, " (3 MiB needed, 2 MiB at most)"},
+        {"under a MiB", 1200, 1000, " (1200 bytes needed, 1000 bytes at most)"},
+        {"no budget: the allocation failed", 3 * GiB, kUnlimited, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TooLargeReason(70000, 3, c.needed, c.budget),
+                  std::string("frames of 70000 x 3 pixels are too large for this computer's "
+                              "memory") +
+                      c.figures);
+    }
+
+    SetForTesting(Limits{kUnlimited, 2 * GiB, kUnlimited}); // budget 1 GiB
+    EXPECT_NO_THROW(Require("a.qnm", 1, 1, GiB));
+    try {
+        Require("dir/a.qnm", 20000, 20000, GiB + 1);
+        ADD_FAILURE() << "not refused";
+    } catch (const Failure& e) {
+        EXPECT_EQ(e.Path(), "dir/a.qnm");
+        EXPECT_EQ(e.Reason(), TooLargeReason(20000, 20000, GiB + 1, GiB));
+    }
+    SetForTesting(std::nullopt);
 }
 
 TEST(MemoryBudget, PictureTooLargeGetsTheLargestSizeOfItsShapeThatFits)

@@ -150,10 +150,6 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
         EXPECT_EQ(RunThumbnailer({"-s", "64", input, output}), 1);
         EXPECT_FALSE(std::filesystem::exists(output));
     }
-    // A header whose frames are huge, in a sparse file long enough to pass the length check.
-    const std::string sparse = dir_.Write("sparse.qnm", QnmWriter::Header(65535, 65535, 1));
-    std::filesystem::resize_file(sparse, 20 + 3 * (std::uintmax_t{1} << 32));
-    EXPECT_EQ(RunThumbnailer({"-s", "64", sparse, output}), 1);
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path(""), output}), 1); // a directory
     EXPECT_FALSE(std::filesystem::exists(output));
@@ -176,6 +172,38 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
     EXPECT_EQ(RunThumbnailer({"-s", "64", dir_.Path("missing.qnm"), output}), 1);
     std::ifstream earlier(output);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+}
+
+// Under a real address-space limit of 1 GiB the budget is 512 MiB: frames whose planes and image
+// would pass it are refused with the sizes, before anything is allocated; frames within it are
+// made, whatever the file holds.
+TEST_F(Thumbnailer, FramesOverTheMemoryBudgetAreRefusedWithTheSizes)
+{
+    // A header whose frames are large, in a sparse file long enough to pass the length check.
+    const auto sparse = [&](const std::string& name, int side) {
+        const std::string path = dir_.Write(name, QnmWriter::Header(side - 1, side - 1, 1));
+        std::filesystem::resize_file(path, 20 + 3 * std::uintmax_t(side) * std::uintmax_t(side));
+        return path;
+    };
+    const std::string output = dir_.Path("out.png");
+    const auto capped = [&](const std::string& input) {
+        return ChildProcess::Run("prlimit",
+                                 {"--as=1073741824", QNM_THUMBNAILER, "-s", "256", input, output});
+    };
+    const std::string big = sparse("big.qnm", 16384); // 768 MiB of planes
+    const ChildProcess::Result refused = capped(big);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors,
+              "qnm-thumbnailer: " + big +
+                  ": frames of 16384 x 16384 pixels are too large for this computer's memory "
+                  "(769 MiB needed, 512 MiB at most)\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const ChildProcess::Result made = capped(sparse("fits.qnm", 8192)); // 192 MiB
+    EXPECT_EQ(made.status, 0) << made.errors;
+    const QImage image(QString::fromStdString(output));
+    EXPECT_EQ(image.size(), QSize(256, 256));
+    EXPECT_EQ(image.pixel(128, 128), qRgb(0, 0, 0));
 }
 
 TEST_F(Thumbnailer, OutputIsARegularFileOrNothingAndItsNameIsItsBytes)

@@ -93,9 +93,16 @@ void TestMemoryBudget::loadOverTheBudgetIsRefusedAndTheOpenAnimationStays()
         return;
     }
     QCOMPARE(answerer.messages.size(), 1);
-    QCOMPARE(answerer.messages[0], "cannot show this animation: its frames of " +
-                                       QString::number(newSide) + " x " + QString::number(newSide) +
-                                       " pixels are too large for this computer's memory");
+    // Everything held at the switch counts: the new planes and those still held.
+    const Bytes needed = 3 * Bytes(newSide) * Bytes(newSide) + Module1::PlaneBytes(state);
+    const QString start = "cannot show this animation: its frames of " + QString::number(newSide) +
+                          " x " + QString::number(newSide) +
+                          " pixels are too large for this computer's memory (";
+    QVERIFY2(answerer.messages[0].startsWith(start), qPrintable(answerer.messages[0]));
+    QVERIFY2(answerer.messages[0].endsWith(" MiB needed, 4 MiB at most)"),
+             qPrintable(answerer.messages[0]));
+    const Bytes shownMiB = answerer.messages[0].mid(start.size()).section(' ', 0, 0).toULongLong();
+    QVERIFY(shownMiB * MiB >= needed && shownMiB * MiB < needed + 2 * MiB); // with the picture
     // As for any refused file: nothing allocated or stored, picture and caption stay, the timer
     // runs on and its ticks draw nothing.
     QCOMPARE(state.LoadState, -1);
