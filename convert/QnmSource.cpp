@@ -40,12 +40,10 @@ std::int32_t QnmSource::CompleteFrames() const
 void QnmSource::ReadFrame(std::int32_t k, std::uint8_t* planes) const
 {
     const auto size = static_cast<std::size_t>(planeSize_);
-    for (int c = 0; c < 3; ++c) {
-        const auto offset = QnmFormat::PlaneOffset(header_.MaxX, header_.MaxY, FrameCount(),
-                                                   static_cast<QnmFormat::Channel>(c), k);
-        if (!offset || file_.ReadAt(*offset, std::span(planes + c * size, size)) < 0) {
-            throw Failure(path_, "frame " + std::to_string(k) + " could not be read");
-        }
+    if (!QnmFormat::ReadFrame(file_, header_, k,
+                              {std::span(planes, size), std::span(planes + size, size),
+                               std::span(planes + 2 * size, size)})) {
+        throw Failure(path_, "frame " + std::to_string(k) + " could not be read");
     }
 }
 

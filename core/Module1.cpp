@@ -61,15 +61,6 @@ std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const Vie
     return std::nullopt;
 }
 
-// Returns whether the plane now holds frame k's bytes (black past the end of the file).
-bool ReadPlane(const ViewerState& state, QnmFormat::Channel channel, std::int32_t k, Plane& plane)
-{
-    const auto offset =
-        QnmFormat::PlaneOffset(state.MaxX, state.MaxY, state.FrameCount, channel, k);
-    // A failed read leaves the plane as it was.
-    return offset && state.FileNumber.ReadAt(*offset, plane) >= 0;
-}
-
 } // namespace
 
 void ReadFrame(ViewerState& state, std::int32_t k)
@@ -79,10 +70,10 @@ void ReadFrame(ViewerState& state, std::int32_t k)
     if (k == state.PlanesFrame && version.size >= 0 && version == state.PlanesVersion) {
         return;
     }
-    const bool red = ReadPlane(state, QnmFormat::Channel::Red, k, state.RedPlane);
-    const bool green = ReadPlane(state, QnmFormat::Channel::Green, k, state.GreenPlane);
-    const bool blue = ReadPlane(state, QnmFormat::Channel::Blue, k, state.BluePlane);
-    state.PlanesFrame = red && green && blue ? k : -1;
+    const QnmFormat::Header header{QnmFormat::kMagic, 0, state.MaxX, state.MaxY, state.FrameCount};
+    const bool whole = QnmFormat::ReadFrame(state.FileNumber, header, k,
+                                            {state.RedPlane, state.GreenPlane, state.BluePlane});
+    state.PlanesFrame = whole ? k : -1;
     state.PlanesVersion = version;
 }
 

@@ -27,4 +27,16 @@ std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const 
                                    : std::numeric_limits<std::int64_t>::max());
 }
 
+bool ReadFrame(const Module1::AnimationFile& file, const Header& header, std::int32_t k,
+               const std::array<std::span<std::uint8_t>, 3>& planes)
+{
+    bool whole = true;
+    for (int c = 0; c < 3; ++c) {
+        const auto offset =
+            PlaneOffset(header.MaxX, header.MaxY, header.FrameCount, static_cast<Channel>(c), k);
+        whole = offset && file.ReadAt(*offset, planes[static_cast<std::size_t>(c)]) >= 0 && whole;
+    }
+    return whole;
+}
+
 } // namespace QnmFormat

@@ -8,7 +8,9 @@
 #include "core/AnimationFile.h"
 #include "core/QnmFormat.h"
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace QnmFormat {
@@ -18,9 +20,9 @@ inline constexpr const char* kNotAnAnimation = "not a Quenmoor animation";
 
 // What to do with a file too short to hold even one plane of pixel data.
 enum class ShortFile {
-    Refuse, // a damaged file (the converter and the thumbnailer)
-    Accept, // shown as it is, black where the file ends (the viewer: the memory budget guards
-            // what a tiny file with a huge header would ask for)
+    Refuse, // a damaged file (the converter)
+    Accept, // shown as it is, black where the file ends (the viewer and the thumbnailer: the
+            // memory budget guards what a tiny file with a huge header would ask for)
 };
 
 // Reads the header at the start of `file` into `header` and checks it against the file's length.
@@ -29,5 +31,12 @@ enum class ShortFile {
 // Failure naming `path` when the read fails outright.
 std::optional<std::string> ReadHeader(const Module1::AnimationFile& file, const std::string& path,
                                       Header& header, ShortFile shortFile = ShortFile::Refuse);
+
+// Reads frame k of the animation `header` describes into its red, green and blue planes, each a
+// whole plane long. Bytes past the end of the file are black, as the viewer shows a truncated
+// file. Returns false when a read failed outright or k is outside the file's offsets; a plane
+// whose read failed is left as it was.
+bool ReadFrame(const Module1::AnimationFile& file, const Header& header, std::int32_t k,
+               const std::array<std::span<std::uint8_t>, 3>& planes);
 
 } // namespace QnmFormat

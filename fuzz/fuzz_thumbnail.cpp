@@ -26,6 +26,14 @@ constexpr int kSizes[] = {1, 2, 3, 17, 64, 128, 256, 333};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = ScratchFile::Path("thumb.qnm");
+    // A short file may claim frames of any size, as the viewer allows: the budget, not the
+    // fuzzer's memory limit, is what refuses them.
+    static const bool budget = [] {
+        MemoryBudget::SetForTesting(
+            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 1u << 30});
+        return true;
+    }();
+    (void)budget;
     WriteAll(path, data, size);
     const int thumbSize = kSizes[size > 4 ? data[4] & 7 : 0];
     FirstFrame::Frame frame;
@@ -36,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t plane =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    Check(frame.width > 0 && frame.height > 0 && frame.planes.size() == 3 * plane);
+    Check(frame.width > 0 && frame.height > 0 &&
+          frame.planes.size() == (frame.noFrames ? 0 : 3 * plane));
     try {
         const QImage image = Thumbnail::Scale(frame, thumbSize);
         Check(!image.isNull() && std::max(image.width(), image.height()) <= thumbSize);

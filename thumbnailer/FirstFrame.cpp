@@ -10,18 +10,6 @@
 #include <string>
 
 namespace FirstFrame {
-namespace {
-
-// Why a header the shared reader accepts still gives no thumbnail, or nothing when it does.
-std::optional<std::string> ThumbnailProblem(const QnmFormat::Header& header)
-{
-    if (header.FrameCount < 1) {
-        return "the animation has no frames";
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 const std::uint8_t* Frame::Plane(int channel) const
 {
@@ -36,27 +24,28 @@ Frame Read(const std::string& path, MemoryBudget::Bytes alsoHeld)
 {
     const auto file = Module1::AnimationFile::Open(path);
     QnmFormat::Header header;
-    std::optional<std::string> problem = QnmFormat::ReadHeader(file, path, header);
-    if (!problem) {
-        problem = ThumbnailProblem(header);
-    }
-    if (problem) {
+    // Read as the viewer reads it: a file shorter than its header promises shows as far as it
+    // goes, black after its end.
+    if (const auto problem =
+            QnmFormat::ReadHeader(file, path, header, QnmFormat::ShortFile::Accept)) {
         throw Failure(path, *problem);
     }
-    // The header check has bounded the plane by the file's length, but a sparse file can be as
-    // long as its header claims without holding a byte.
+    Frame frame{path, header.MaxX + 1, header.MaxY + 1, {}, header.FrameCount == 0};
+    if (frame.noFrames) {
+        return frame;
+    }
+    // The header's sizes are bounded by nothing but the budget: a short or sparse file can claim
+    // frames of any size.
     const auto planeSize =
         static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));
-    MemoryBudget::Require(path, header.MaxX + std::int64_t{1}, header.MaxY + std::int64_t{1},
+    MemoryBudget::Require(path, frame.width, frame.height,
                           MemoryBudget::Add(MemoryBudget::Mul(3, planeSize), alsoHeld));
-    Frame frame{path, header.MaxX + 1, header.MaxY + 1, std::vector<std::uint8_t>(3 * planeSize)};
-    for (int c = 0; c < 3; ++c) {
-        const auto offset = QnmFormat::PlaneOffset(header.MaxX, header.MaxY, header.FrameCount,
-                                                   static_cast<QnmFormat::Channel>(c), 0);
-        const std::span<std::uint8_t> plane(frame.planes.data() + c * planeSize, planeSize);
-        if (!offset || file.ReadAt(*offset, plane) != static_cast<std::int64_t>(planeSize)) {
-            throw Failure(path, "the file ends inside frame 0");
-        }
+    frame.planes.resize(3 * planeSize);
+    std::uint8_t* const bytes = frame.planes.data();
+    if (!QnmFormat::ReadFrame(file, header, 0,
+                              {std::span(bytes, planeSize), std::span(bytes + planeSize, planeSize),
+                               std::span(bytes + 2 * planeSize, planeSize)})) {
+        throw Failure(path, "frame 0 could not be read");
     }
     return frame;
 }

@@ -35,6 +35,10 @@ QImage Scale(const FirstFrame::Frame& frame, int size)
     if (image.isNull()) {
         throw std::bad_alloc();
     }
+    if (frame.noFrames) {
+        image.fill(Qt::black);
+        return image;
+    }
     const auto stride = static_cast<std::int32_t>(image.bytesPerLine() / 4);
     if (t_scale_to_dib(frame.Plane(0), frame.Plane(1), frame.Plane(2),
                        reinterpret_cast<std::uint32_t*>(image.bits()), frame.width, frame.height,

@@ -12,8 +12,8 @@ namespace Thumbnail {
 constexpr int kMaxSize = 4096;
 
 // The frame scaled with the viewer's scaler so that its longest side is `size` pixels (aspect
-// kept). Throws Failure when the scaler refuses the frame, std::bad_alloc when the image cannot
-// be had.
+// kept); black for an animation with no frames. Throws Failure when the scaler refuses the frame,
+// std::bad_alloc when the image cannot be had.
 QImage Scale(const FirstFrame::Frame& frame, int size);
 
 // Writes `image` as a PNG to `path`, a file name as raw bytes. The file appears only complete: a

@@ -7,8 +7,10 @@
 #include "thumbnailer/Thumbnail.h"
 
 #include <QImage>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
@@ -118,7 +120,6 @@ TEST_F(Thumbnailer, KeepsTheAspectWithTheLongestSideAtSizeAndNoBorder)
 TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
 {
     const auto good = QnmWriter::Encode(4, 4, 2, Pattern);
-    const std::int64_t plane = 16;
     auto cut = [&](std::size_t bytes) {
         return std::vector<std::uint8_t>(good.begin(), good.begin() + bytes);
     };
@@ -131,15 +132,12 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
         {"empty", {}},
         {"magic only", cut(4)},
         {"header cut short", cut(13)},
-        {"no pixel data", cut(20)},
-        {"cut inside frame 0's blue plane", cut(20 + 4 * plane + plane / 2)},
         {"wrong magic",
          [&] {
              auto b = good;
              b[3] = '2';
              return b;
          }()},
-        {"no frames", QnmWriter::Header(3, 3, 0)},
         {"negative width", QnmWriter::Header(-2, 3, 1)},
         {"too many frames", QnmWriter::Header(3, 3, 40000)},
     };
@@ -174,6 +172,59 @@ TEST_F(Thumbnailer, DamagedFilesAndBadArgumentsWriteNothing)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
 }
 
+// As the viewer shows them: the bytes a truncated file lacks are black, and an animation with no
+// frames is a black picture of its frames' shape.
+TEST_F(Thumbnailer, ShortAndEmptyFilesLookAsTheViewerShowsThem)
+{
+    const Rgb colour{200, 150, 100};
+    const auto good = QnmWriter::Encode(4, 4, 2, [&](int, int, int) { return colour; });
+    const auto cut = [&](std::size_t bytes) {
+        return std::vector<std::uint8_t>(good.begin(), good.begin() + bytes);
+    };
+    constexpr std::size_t kPlane = 16; // the red planes of both frames come first, then green
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int size;
+        QSize want;
+        // The colour of thumbnail pixel (x, y).
+        std::function<QRgb(int x, int y)> pixel;
+    };
+    const auto black = [](int, int) { return qRgb(0, 0, 0); };
+    const Case cases[] = {
+        {"no pixel data", cut(20), 4, {4, 4}, black},
+        {"cut after two rows of frame 0's red plane",
+         cut(20 + kPlane / 2),
+         4,
+         {4, 4},
+         [](int, int y) { return qRgb(y < 2 ? 200 : 0, 0, 0); }},
+        {"cut after two rows of frame 0's blue plane",
+         cut(20 + 4 * kPlane + kPlane / 2),
+         4,
+         {4, 4},
+         [](int, int y) { return qRgb(200, 150, y < 2 ? 100 : 0); }},
+        {"only frame 1 cut", cut(good.size() - 3), 4, {4, 4}, [](int, int) { return 0xFFC89664; }},
+        {"no frames", QnmWriter::Header(3, 1, 0), 8, {8, 4}, black},
+        // No planes are made for an empty animation, so no size is too large for it.
+        {"no frames, frames of 2^31 - 1 x 1",
+         QnmWriter::Header(INT32_MAX - 1, 0, 0),
+         16,
+         {16, 1},
+         black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = Thumbnail(dir_.Write("short.qnm", c.bytes), c.size);
+        ASSERT_EQ(image.size(), c.want);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ASSERT_EQ(image.pixel(x, y), c.pixel(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Under a real address-space limit of 1 GiB the budget is 512 MiB: frames whose planes and image
 // would pass it are refused with the sizes, before anything is allocated; frames within it are
 // made, whatever the file holds.
@@ -190,14 +241,18 @@ TEST_F(Thumbnailer, FramesOverTheMemoryBudgetAreRefusedWithTheSizes)
         return ChildProcess::Run("prlimit",
                                  {"--as=1073741824", QNM_THUMBNAILER, "-s", "256", input, output});
     };
-    const std::string big = sparse("big.qnm", 16384); // 768 MiB of planes
-    const ChildProcess::Result refused = capped(big);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.errors,
-              "qnm-thumbnailer: " + big +
-                  ": frames of 16384 x 16384 pixels are too large for this computer's memory "
-                  "(769 MiB needed, 512 MiB at most)\n");
-    EXPECT_FALSE(std::filesystem::exists(output));
+    // 768 MiB of planes, in a sparse file and in a file that ends after its header.
+    for (const std::string& big :
+         {sparse("big.qnm", 16384), dir_.Write("short.qnm", QnmWriter::Header(16383, 16383, 1))}) {
+        SCOPED_TRACE(big);
+        const ChildProcess::Result refused = capped(big);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.errors,
+                  "qnm-thumbnailer: " + big +
+                      ": frames of 16384 x 16384 pixels are too large for this computer's memory "
+                      "(769 MiB needed, 512 MiB at most)\n");
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
 
     const ChildProcess::Result made = capped(sparse("fits.qnm", 8192)); // 192 MiB
     EXPECT_EQ(made.status, 0) << made.errors;
