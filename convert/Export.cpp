@@ -497,7 +497,9 @@ void Export(const Options& o, const ExportFormat& format, Progress& progress)
         Output::CheckTarget(o.output, ExistingFor(o));
     }
     const QnmSource source = QnmSource::Open(o.input);
-    CheckFrameMemory(o.input, source.Width(), source.Height());
+    // The planes, the encoder's frame and what the encoder keeps, before any of it is had.
+    MemoryBudget::Require(o.input, source.Width(), source.Height(),
+                          ExportBytes(format, source.Width(), source.Height()));
     const Range range = RangeOf(o, source);
     if (const std::int32_t complete = source.CompleteFrames();
         range.At(range.count - 1) >= complete) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/ExportFormats.h"
 
+#include "convert/FrameMemory.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -38,6 +40,12 @@ void Ffv1Options(AVCodecContext*, AVDictionary** options)
 void H264Options(AVCodecContext* c, AVDictionary** options)
 {
     av_dict_set(options, "crf", "18", 0);
+    // x264's own choices unless what it would hold for big frames passes the memory budget.
+    const X264Settings bounded = X264SettingsFor(c->width, c->height, c->pix_fmt);
+    if (bounded != X264Defaults()) {
+        c->thread_count = bounded.threads;
+        av_dict_set_int(options, "rc-lookahead", bounded.lookahead, 0);
+    }
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;

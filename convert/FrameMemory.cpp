@@ -1,16 +1,124 @@
 // SPDX-License-Identifier: MIT
 #include "convert/FrameMemory.h"
 
-#include "core/MemoryBudget.h"
+#include "convert/ExportFormats.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace Convert {
+namespace {
+
+using MemoryBudget::Add;
+using MemoryBudget::Bytes;
+using MemoryBudget::Mul;
+
+// x264 at CRF with the medium preset, 4:2:0, bytes per pixel (RSS at 1024 x 1024, 60 frames,
+// less FFmpeg's own; rounded up): a base, each frame thread, each frame of lookahead. 4:4:4
+// frames hold twice as much.
+constexpr Bytes kX264Base = 30;
+constexpr Bytes kX264PerThread = 22;
+constexpr Bytes kX264PerLookahead = 4;
+constexpr int kX264PresetLookahead = 40;
+constexpr int kX264MaxThreads = 16;
+// FFV1 (level 3, slices) keeps about 140 bytes per pixel at every size measured; GIF's and
+// PNG's encoders a few.
+constexpr Bytes kFfv1PerPixel = 144;
+constexpr Bytes kSmallEncoderPerPixel = 8;
+
+Bytes Pixels(int width, int height)
+{
+    return Mul(static_cast<Bytes>(std::max(width, 0)), static_cast<Bytes>(std::max(height, 0)));
+}
+
+// An FFmpeg frame's buffers, with FFmpeg's alignment and padding.
+Bytes FrameBytes(AVPixelFormat format, int width, int height)
+{
+    const int size = av_image_get_buffer_size(format, width, height, 64);
+    return size < 0 ? Mul(Pixels(width, height), 8) : Add(static_cast<Bytes>(size), 4096);
+}
+
+Bytes PlaneBytes(int width, int height)
+{
+    return Mul(3, Pixels(width, height));
+}
+
+bool IsEncoder(const ExportFormat& row, const char* name)
+{
+    return std::strcmp(row.encoder, name) == 0;
+}
+
+// The planes and the encoder's input frame.
+Bytes ExportFrameBytes(const ExportFormat& row, int width, int height)
+{
+    return Add(PlaneBytes(width, height),
+               FrameBytes(row.pixelFormat(width, height), width, height));
+}
+
+} // namespace
+
+Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings)
+{
+    const Bytes perPixel =
+        Add(kX264Base, Add(Mul(kX264PerThread, static_cast<Bytes>(settings.threads)),
+                           Mul(kX264PerLookahead, static_cast<Bytes>(settings.lookahead))));
+    return Mul(Mul(perPixel, Pixels(width, height)), format == AV_PIX_FMT_YUV444P ? 2 : 1);
+}
+
+X264Settings X264Defaults()
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return {std::clamp(cores * 3 / 2, 1, kX264MaxThreads), kX264PresetLookahead};
+}
+
+X264Settings X264SettingsFor(int width, int height, AVPixelFormat format)
+{
+    const Bytes frame = Add(PlaneBytes(width, height), FrameBytes(format, width, height));
+    const Bytes available = MemoryBudget::Sub(MemoryBudget::Budget(MemoryBudget::Current()), frame);
+    X264Settings s = X264Defaults();
+    const auto fits = [&] { return X264Bytes(width, height, format, s) <= available; };
+    // Lookahead down to 10 frames first (it costs compression, not speed), then threads, then
+    // the rest of the lookahead.
+    while (!fits() && s.lookahead > 10) {
+        --s.lookahead;
+    }
+    while (!fits() && s.threads > 1) {
+        --s.threads;
+    }
+    while (!fits() && s.lookahead > 0) {
+        --s.lookahead;
+    }
+    return s;
+}
+
+Bytes ExportBytes(const ExportFormat& row, int width, int height)
+{
+    const Bytes frame = ExportFrameBytes(row, width, height);
+    const Bytes pixels = Pixels(width, height);
+    if (IsEncoder(row, "libx264")) {
+        const AVPixelFormat format = row.pixelFormat(width, height);
+        return Add(frame, X264Bytes(width, height, format, X264SettingsFor(width, height, format)));
+    }
+    return Add(frame, Mul(pixels, IsEncoder(row, "ffv1") ? kFfv1PerPixel : kSmallEncoderPerPixel));
+}
+
+Bytes ImportBytes(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int decodedFrames,
+                  int width, int height)
+{
+    const Bytes decoded = Mul(static_cast<Bytes>(std::max(decodedFrames, 1)),
+                              FrameBytes(srcFormat, srcWidth, srcHeight));
+    // The scaler's scratch frame is gbrp at the planes' size.
+    return Add(Add(PlaneBytes(width, height), FrameBytes(AV_PIX_FMT_GBRP, width, height)), decoded);
+}
 
 void CheckFrameMemory(const std::string& file, std::int32_t width, std::int32_t height)
 {
-    const MemoryBudget::Bytes planes =
-        MemoryBudget::Mul(3, MemoryBudget::Mul(static_cast<MemoryBudget::Bytes>(width),
-                                               static_cast<MemoryBudget::Bytes>(height)));
-    MemoryBudget::Require(file, width, height, planes);
+    MemoryBudget::Require(file, width, height, PlaneBytes(width, height));
 }
 
 } // namespace Convert

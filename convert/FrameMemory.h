@@ -1,15 +1,52 @@
 // SPDX-License-Identifier: MIT
-// The converter holds a frame's three planes (plus what FFmpeg holds): a frame too large for
-// the memory budget is refused up front, before gigabytes are zero-filled.
+// What the converter holds at once, counted against the one memory budget before anything large
+// is allocated: a frame's three planes, FFmpeg's frames, and what a decoder or encoder keeps
+// for itself. An encoder's share is measured per pixel (docs/performance.md, "Converter
+// memory"); x264's grows with its threads and lookahead, which are bounded so that big frames
+// fit.
 #pragma once
+
+#include "convert/Av.h"
+#include "core/MemoryBudget.h"
 
 #include <cstdint>
 #include <string>
 
 namespace Convert {
 
-// Throws Failure naming `file` when three planes of width x height bytes exceed the memory
-// budget.
+struct ExportFormat;
+
+// x264's frame threads and lookahead (frames).
+struct X264Settings
+{
+    int threads = 1;
+    int lookahead = 0;
+    bool operator==(const X264Settings&) const = default;
+};
+
+// What x264 picks by itself: a thread and a half per core, the medium preset's 40 frames.
+X264Settings X264Defaults();
+
+// The settings for frames of width x height in `format`: x264's defaults, or fewer threads and
+// frames of lookahead (lookahead first) when what x264 would then hold does not fit the budget
+// beside the rest of the export. One thread without lookahead when
+// nothing fits (the export is then refused).
+X264Settings X264SettingsFor(int width, int height, AVPixelFormat format);
+
+// What x264 holds for itself with `settings`.
+MemoryBudget::Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings);
+
+// What exporting frames of width x height to `row` holds at its peak: the planes, the encoder's
+// input frame and what the encoder keeps.
+MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height);
+
+// What importing holds: the planes of width x height, the scaler's scratch frame, and
+// `decodedFrames` frames of srcWidth x srcHeight in `srcFormat` held by the decoder.
+MemoryBudget::Bytes ImportBytes(int srcWidth, int srcHeight, AVPixelFormat srcFormat,
+                                int decodedFrames, int width, int height);
+
+// Throws Failure naming `file` when three planes of width x height bytes alone exceed the
+// memory budget.
 void CheckFrameMemory(const std::string& file, std::int32_t width, std::int32_t height);
 
 } // namespace Convert

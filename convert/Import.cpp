@@ -15,7 +15,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <climits>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -48,14 +50,99 @@ InputPtr OpenInput(const std::string& path)
         throw Failure(path, AvError(error));
     }
     InputPtr input(raw);
-    if (const int e = avformat_find_stream_info(raw, nullptr); e < 0) {
+    // Finding a stream's parameters may decode a frame, with no say in how large it is: a frame
+    // that could fill the budget by itself (4 bytes a pixel) is left to the decoder opened
+    // below, which asks before it allocates one.
+    const auto maxPixels = static_cast<std::int64_t>(
+        std::min<MemoryBudget::Bytes>(MemoryBudget::Budget(MemoryBudget::Current()) / 4, INT_MAX));
+    std::vector<AVDictionary*> streamOptions(raw->nb_streams, nullptr);
+    for (AVDictionary*& streamOption : streamOptions) {
+        av_dict_set_int(&streamOption, "max_pixels", maxPixels, 0);
+    }
+    const int found = avformat_find_stream_info(raw, streamOptions.data());
+    for (AVDictionary*& streamOption : streamOptions) {
+        av_dict_free(&streamOption);
+    }
+    if (found < 0) {
         Interrupt::Check();
-        throw Failure(path, "cannot read its streams: " + AvError(e));
+        throw Failure(path, "cannot read its streams: " + AvError(found));
     }
     return input;
 }
 
-CodecPtr OpenDecoder(const std::string& path, AVFormatContext* input, int& streamIndex)
+// The frame size to write: --size, with a missing side following the source's aspect.
+void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& width,
+                std::int32_t& height)
+{
+    width = o.width;
+    height = o.height;
+    if (width == 0 && height == 0) {
+        width = srcWidth;
+        height = srcHeight;
+    } else if (width == 0) {
+        width = static_cast<std::int32_t>(
+            std::max(1L, std::lround(double(height) * srcWidth / srcHeight)));
+    } else if (height == 0) {
+        height = static_cast<std::int32_t>(
+            std::max(1L, std::lround(double(width) * srcHeight / srcWidth)));
+    }
+}
+
+// Refuses a frame whose decoding and planes would not fit the memory budget before the decoder
+// allocates it: the decoder asks for every frame's buffers through GetBuffer, from its own
+// threads too.
+class DecodeBudget
+{
+public:
+    DecodeBudget(const std::string& path, const Options& o) : path_(path), o_(o) {}
+
+    // What importing frames like `frame` holds: the planes, the scaler's scratch frame and a
+    // frame for each decoding thread and one more.
+    MemoryBudget::Bytes Needed(const AVCodecContext* decoder, const AVFrame* frame) const
+    {
+        std::int32_t width = 0, height = 0;
+        TargetSize(o_, frame->width, frame->height, width, height);
+        return ImportBytes(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           std::max(decoder->thread_count, 1) + 1, width, height);
+    }
+
+    // Throws Failure naming the input when frames like `frame` do not fit.
+    void Check(const AVCodecContext* decoder, const AVFrame* frame) const
+    {
+        MemoryBudget::Require(path_, frame->width, frame->height, Needed(decoder, frame));
+    }
+
+    // The refusal GetBuffer made, if any.
+    void ThrowIfRefused() const
+    {
+        const std::lock_guard lock(mutex_);
+        if (refusal_) {
+            throw *refusal_;
+        }
+    }
+
+    static int GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
+    {
+        auto* self = static_cast<DecodeBudget*>(decoder->opaque);
+        try {
+            self->Check(decoder, frame);
+        } catch (const Failure& refusal) {
+            const std::lock_guard lock(self->mutex_);
+            self->refusal_.emplace(refusal);
+            return AVERROR(ENOMEM);
+        }
+        return avcodec_default_get_buffer2(decoder, frame, flags);
+    }
+
+private:
+    std::string path_;
+    const Options& o_;
+    mutable std::mutex mutex_;
+    std::optional<Failure> refusal_;
+};
+
+CodecPtr OpenDecoder(const std::string& path, AVFormatContext* input, int& streamIndex,
+                     DecodeBudget& budget)
 {
     const AVCodec* codec = nullptr;
     streamIndex = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -75,6 +162,8 @@ CodecPtr OpenDecoder(const std::string& path, AVFormatContext* input, int& strea
         throw std::bad_alloc();
     }
     decoder->pkt_timebase = stream->time_base;
+    decoder->opaque = &budget;
+    decoder->get_buffer2 = DecodeBudget::GetBuffer;
     decoder->thread_count = 0; // one per core
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (const int e = avcodec_open2(decoder.get(), codec, nullptr); e < 0) {
@@ -119,24 +208,6 @@ std::int64_t ExpectedFrames(const AVFormatContext* input, const AVStream* stream
         total = std::min(total, static_cast<double>(*o.frames));
     }
     return static_cast<std::int64_t>(total);
-}
-
-// The frame size to write: --size, with a missing side following the source's aspect.
-void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& width,
-                std::int32_t& height)
-{
-    width = o.width;
-    height = o.height;
-    if (width == 0 && height == 0) {
-        width = srcWidth;
-        height = srcHeight;
-    } else if (width == 0) {
-        width = static_cast<std::int32_t>(
-            std::max(1L, std::lround(double(height) * srcWidth / srcHeight)));
-    } else if (height == 0) {
-        height = static_cast<std::int32_t>(
-            std::max(1L, std::lround(double(width) * srcHeight / srcWidth)));
-    }
 }
 
 // Picks the frames the options keep, from their presentation times.
@@ -285,6 +356,7 @@ struct MediaFrames::State
     std::int32_t width = 0, height = 0, count = 0;
     std::optional<FrameToPlanes> converter;
     std::vector<std::uint8_t> planes; // red, green, blue
+    DecodeBudget budget{path, o};
 
     // Makes decoding begin at or before --start; the frames before it are then decoded and
     // skipped. A seek goes to a key frame before the time asked, but in MPEG-PS and MPEG-TS,
@@ -330,7 +402,7 @@ struct MediaFrames::State
             } else if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
                 return false;
             } else {
-                throw Failure(path, "decode error: " + AvError(e));
+                DecodeError(e);
             }
         }
     }
@@ -348,7 +420,7 @@ struct MediaFrames::State
     {
         decoder.reset();
         input = OpenInput(path);
-        decoder = OpenDecoder(path, input.get(), streamIndex);
+        decoder = OpenDecoder(path, input.get(), streamIndex, budget);
         stream = input->streams[streamIndex];
         selection.emplace(o, input.get(), stream);
         draining = false;
@@ -359,7 +431,7 @@ struct MediaFrames::State
     {
         const int e = avcodec_send_packet(decoder.get(), p);
         if (e < 0 && e != AVERROR_EOF) {
-            throw Failure(path, "decode error: " + AvError(e));
+            DecodeError(e);
         }
     }
 
@@ -390,11 +462,18 @@ struct MediaFrames::State
         }
     }
 
+    // A frame refused for the memory budget says so; any other error is the input's.
+    [[noreturn]] void DecodeError(int e) const
+    {
+        budget.ThrowIfRefused();
+        throw Failure(path, "decode error: " + AvError(e));
+    }
+
     // The first kept frame fixes the frame size.
     void Start()
     {
         TargetSize(o, frame->width, frame->height, width, height);
-        CheckFrameMemory(path, width, height);
+        budget.Check(decoder.get(), frame.get());
         converter.emplace(width, height);
         planes.resize(3 * PlaneSize());
     }
@@ -447,7 +526,7 @@ bool MediaFrames::Next()
             break;
         }
         if (e < 0) {
-            throw Failure(s.path, "decode error: " + AvError(e));
+            s.DecodeError(e);
         }
         const Selection::Verdict verdict = s.selection->Judge(s.frame.get());
         if (verdict == Selection::Verdict::Keep) {
