@@ -9,6 +9,10 @@
 #    median wall time and CPU time of each and their ratio (goal: at most 1.3).
 # 2. Peak memory (maximum resident set size) of importing a short and a long 1080p clip
 #    (QNM_BENCH_RSS_FRAMES, default "60 600"; "60 3000" needs about 19 GB of free disk).
+# 3. Peak memory of exporting a 4K QNM file (QNM_BENCH_EXPORT_FRAMES, default 48, 1.2 GB of disk)
+#    to MP4 and MKV, on this machine's limits and under `prlimit --as` of QNM_BENCH_EXPORT_AS
+#    bytes (default 2 GiB, a budget of 1 GiB): the peak must stay within the budget, or the
+#    export be refused with the sizes.
 # Work files go to a folder bench-convert in QNM_BENCH_DIR (default: the build directory), removed
 # at the end.
 set -euo pipefail
@@ -78,4 +82,33 @@ for n in $rss_frames; do
   /usr/bin/time -f "%M %e" -o "$work/rss.txt" "$convert" -y "$input" "$work/out.qnm" >/dev/null
   rm -f "$work/out.qnm" "$input"
   awk -v n="$n" '{ printf "| %d frames | %.1f | %s |\n", n, $1 / 1024, $2 }' "$work/rss.txt"
+done
+
+export_frames=${QNM_BENCH_EXPORT_FRAMES:-48}
+export_as=${QNM_BENCH_EXPORT_AS:-2147483648}
+echo
+echo "| 3840x2160 export, $export_frames frames | limit | budget MB | peak RSS MB | wall s | result |"
+echo "|---|---|---|---|---|---|"
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=3840x2160:rate=30 \
+  -frames:v "$export_frames" -c:v libx264 -preset ultrafast "$work/4k.mp4"
+"$convert" -y "$work/4k.mp4" "$work/4k.qnm" >/dev/null
+rm -f "$work/4k.mp4"
+physical=$(($(getconf _PHYS_PAGES) * $(getconf PAGESIZE)))
+for format in mp4 mkv; do
+  for limit in none "$export_as"; do
+    prefix=()
+    budget=$((physical / 2))
+    if [ "$limit" != none ]; then
+      prefix=(prlimit --as="$limit")
+      budget=$((limit / 2 < budget ? limit / 2 : budget))
+    fi
+    result=ok
+    /usr/bin/time -f "%M %e" -o "$work/rss.txt" "${prefix[@]}" "$convert" -y "$work/4k.qnm" \
+      "$work/out.$format" >/dev/null 2>"$work/errors.txt" ||
+      result="refused, $(sed -n 's/.*(\(.*\))$/\1/p' "$work/errors.txt" | tail -n 1)"
+    rm -f "$work/out.$format"
+    awk -v f="$format" -v l="$limit" -v b="$budget" -v r="$result" \
+      'NF == 2 { printf "| %s | %s | %d | %.1f | %s | %s |\n", f, l, b / 1048576, $1 / 1024, $2, r }' \
+      "$work/rss.txt"
+  done
 done
