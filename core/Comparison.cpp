@@ -3,12 +3,14 @@
 
 #include "core/MemoryBudget.h"
 #include "core/QnmReader.h"
+#include "render/Dib_Related.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Comparison {
 namespace {
@@ -184,6 +186,205 @@ std::string NoDifferenceText(const ViewerState& a, const ViewerState& b)
 {
     return "no difference: it needs frames of one size (A " + Size(a.MaxX, a.MaxY) + ", B " +
            Size(b.MaxX, b.MaxY) + ")";
+}
+
+} // namespace Comparison
+
+namespace Comparison {
+namespace {
+
+using Module1::ViewerState;
+
+// A picture surface that keeps what is drawn into it, at the real picture's size and view, so
+// two frames can be joined before the real picture gets them.
+class Capture final : public Dib_Related::PictureSurface, private Dib_Related::DeviceContext
+{
+public:
+    explicit Capture(Dib_Related::PictureSurface& real) : real_(real) {}
+    int ScaleWidth() const override { return real_.ScaleWidth(); }
+    int ScaleHeight() const override { return real_.ScaleHeight(); }
+    Dib_Related::DeviceContext& hdc() override { return *this; }
+    std::optional<Scaler::View> ZoomedView(std::int32_t frameWidth, std::int32_t frameHeight,
+                                           int width, int height) const override
+    {
+        return real_.ZoomedView(frameWidth, frameHeight, width, height);
+    }
+    std::vector<std::uint32_t> pixels;
+
+private:
+    // DrawFrame hands over the whole area at once, top-down, when the device offers no pixels.
+    void SetDIBitsToDevice(int, int, int width, int height, const void* bits,
+                           const Dib_Related::BitmapInfoHeader&) override
+    {
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        pixels.assign(first, first + static_cast<std::size_t>(width) * height);
+    }
+
+    Dib_Related::PictureSurface& real_;
+};
+
+void Blit(Dib_Related::PictureSurface& picture, const std::vector<std::uint32_t>& pixels)
+{
+    Dib_Related::BitmapInfoHeader info;
+    info.biSize = 40;
+    info.biWidth = picture.ScaleWidth();
+    info.biHeight = -picture.ScaleHeight();
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = Dib_Related::BI_RGB;
+    picture.hdc().SetDIBitsToDevice(0, 0, picture.ScaleWidth(), picture.ScaleHeight(),
+                                    pixels.data(), info);
+}
+
+Scaler::Frame FrameFrom(const FrameDifference::MutablePlanes& planes, const ViewerState& size)
+{
+    return {planes[0], planes[1], planes[2], size.MaxX + 1, size.MaxY + 1, size.MaxX + 1};
+}
+
+Scaler::View ViewOf(const Dib_Related::PictureSurface& picture, const Scaler::Frame& frame)
+{
+    const int w = picture.ScaleWidth(), h = picture.ScaleHeight();
+    if (const auto zoomed = picture.ZoomedView(frame.width, frame.height, w, h)) {
+        return *zoomed;
+    }
+    return Scaler::FitView(frame.width, frame.height, w, h);
+}
+
+// Frames of different sizes: each drawn into the picture with its own view, joined at the
+// split's picture column.
+void DrawWipeOfTwoSizes(Dib_Related::PictureSurface& picture, const Scaler::Frame& a,
+                        const Scaler::Frame& b, int split)
+{
+    const int width = picture.ScaleWidth(), height = picture.ScaleHeight();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    Capture left(picture), right(picture);
+    Dib_Related::DrawFrame(left, a);
+    Dib_Related::DrawFrame(right, b);
+    const auto w = static_cast<std::size_t>(width);
+    const auto cut = static_cast<std::size_t>(std::clamp(split, 0, width));
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
+        std::copy_n(right.pixels.begin() + static_cast<std::ptrdiff_t>(row * w + cut), w - cut,
+                    left.pixels.begin() + static_cast<std::ptrdiff_t>(row * w + cut));
+    }
+    Blit(picture, left.pixels);
+}
+
+std::string FileName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ModeText(const Settings& settings)
+{
+    switch (settings.mode) {
+    case Mode::A:
+        return "showing A";
+    case Mode::B:
+        return "showing B";
+    case Mode::Wipe:
+        return "wipe: A left, B right";
+    case Mode::Difference:
+        return "difference |A-B|, " + GainText(settings.gainLog2);
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<Scaler::Frame> FrameOf(const ViewerState& s)
+{
+    const std::size_t size = Pixels(s);
+    if (s.LoadState != 0 || s.FrameCount <= 0 || s.RedPlane.size() < size ||
+        s.GreenPlane.size() < size || s.BluePlane.size() < size) {
+        return std::nullopt;
+    }
+    return Scaler::Frame{s.RedPlane.data(), s.GreenPlane.data(), s.BluePlane.data(),
+                         s.MaxX + 1,        s.MaxY + 1,          s.MaxX + 1};
+}
+
+std::optional<Scaler::Frame> ReferenceFrame(const ViewerState& a, const ViewerState& b,
+                                            const Settings& settings)
+{
+    return settings.mode == Mode::B ? FrameOf(b) : FrameOf(a);
+}
+
+std::int32_t SplitColumn(const Scaler::View& view, std::int32_t frameWidth, int split)
+{
+    if (view.width <= 0) {
+        return 0;
+    }
+    // Picture column `split` lies at view.x + split in the scaled frame; frame column c starts at
+    // c * view.width / frameWidth there.
+    const std::int64_t scaled = std::int64_t{view.x} + split;
+    const std::int64_t column =
+        (2 * scaled * frameWidth + view.width) / (2 * std::int64_t{view.width});
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(scaled < 0 ? 0 : column, 0, frameWidth));
+}
+
+void Draw(Dib_Related::PictureSurface& picture, const ViewerState& a, const ViewerState& b,
+          Scratch& scratch, const Settings& settings)
+{
+    const auto frameA = FrameOf(a), frameB = FrameOf(b);
+    if (!frameA || !frameB) {
+        return;
+    }
+    const bool same = SameSize(a, b);
+    switch (settings.mode) {
+    case Mode::A:
+        Dib_Related::DrawFrame(picture, *frameA);
+        return;
+    case Mode::B:
+        Dib_Related::DrawFrame(picture, *frameB);
+        return;
+    case Mode::Wipe:
+        if (!same) {
+            DrawWipeOfTwoSizes(picture, *frameA, *frameB, settings.split);
+            return;
+        }
+        {
+            const FrameDifference::MutablePlanes out = scratch.For(Pixels(a));
+            Wipe(PlanesOf(a), PlanesOf(b), out, frameA->width, frameA->height,
+                 SplitColumn(ViewOf(picture, *frameA), frameA->width, settings.split));
+            Dib_Related::DrawFrame(picture, FrameFrom(out, a));
+        }
+        return;
+    case Mode::Difference:
+        if (!same) {
+            Blit(picture, std::vector<std::uint32_t>(static_cast<std::size_t>(
+                              std::max(0, picture.ScaleWidth() * picture.ScaleHeight()))));
+            return;
+        }
+        {
+            const FrameDifference::MutablePlanes out = scratch.For(Pixels(a));
+            FrameDifference::Render(PlanesOf(a), PlanesOf(b), out, Pixels(a), settings.gainLog2);
+            Dib_Related::DrawFrame(picture, FrameFrom(out, a));
+        }
+        return;
+    }
+}
+
+std::vector<std::string> InfoLines(const ViewerState& a, const ViewerState& b,
+                                   const Settings& settings, std::int32_t k,
+                                   const std::optional<FrameDifference::Stats>& stats)
+{
+    std::vector<std::string> lines{"A: " + FileName(a.FilePath), "B: " + FileName(b.FilePath),
+                                   ModeText(settings)};
+    const bool same = SameSize(a, b);
+    if (settings.mode == Mode::Difference && !same) {
+        lines.push_back(NoDifferenceText(a, b));
+    } else if (!same) {
+        lines.push_back(SizesText(a, b));
+    }
+    if (k < 0 || k >= b.FrameCount) {
+        lines.push_back(NoFrameText(k));
+    } else if (stats) {
+        lines.push_back(StatsText(*stats));
+    }
+    return lines;
 }
 
 } // namespace Comparison

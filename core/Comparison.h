@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Comparing the loaded animation, A, with a second one, B: loading B through the same reader and
-// memory budget, reading B's frame with A's frame number, and making the planes a comparison
-// shows (a wipe of A and B, their difference) from the planes in memory, plus the texts that
-// say what is shown. The window decides the mode and draws; nothing here draws.
+// memory budget, reading B's frame with A's frame number, and drawing what a comparison shows (A,
+// B, a wipe of the two, their difference) from the planes in memory, plus the texts that say what
+// is shown. The window decides the mode; the picture's zoom and pan apply to every mode.
 #pragma once
 
 #include "core/FrameDifference.h"
 #include "core/Module1.h"
 #include "core/Toolkit.h"
+#include "render/View.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Comparison {
 
@@ -43,6 +45,7 @@ public:
     // Throws std::bad_alloc.
     FrameDifference::MutablePlanes For(std::size_t pixels);
     void Release();
+    std::uint64_t Bytes() const { return 3 * std::uint64_t{red_.size()}; }
 
 private:
     Module1::Plane red_, green_, blue_;
@@ -60,5 +63,42 @@ std::string StatsText(const FrameDifference::Stats& stats);
 std::string GainText(int gainLog2); // "gain 4", "gain 1/2"
 std::string SizesText(const Module1::ViewerState& a, const Module1::ViewerState& b);
 std::string NoDifferenceText(const Module1::ViewerState& a, const Module1::ViewerState& b);
+
+// How the comparison is shown.
+enum class Mode { A, B, Wipe, Difference };
+struct Settings
+{
+    Mode mode = Mode::A;
+    int gainLog2 = 0;
+    // Wipe: the picture column where B begins, in the picture's pixels.
+    int split = 0;
+};
+
+// A state's planes as a frame; nothing while it holds none.
+std::optional<Scaler::Frame> FrameOf(const Module1::ViewerState& state);
+
+// The frame whose pixels the picture's coordinates (zoom, pan, pointer) refer to: B's while B is
+// shown alone, A's otherwise.
+std::optional<Scaler::Frame> ReferenceFrame(const Module1::ViewerState& a,
+                                            const Module1::ViewerState& b,
+                                            const Settings& settings);
+
+// The frame column where B begins when a frame of `frameWidth` columns is drawn with `view` and
+// the split lies at picture column `split`: the nearest column boundary, 0 to frameWidth.
+std::int32_t SplitColumn(const Scaler::View& view, std::int32_t frameWidth, int split);
+
+// Draws the frames A's and B's planes hold, as `settings` say, with the picture's own view (zoom
+// and pan): A or B alone; a wipe (frames of one size joined at the split's frame column, then
+// drawn as one frame; frames of different sizes each drawn into the picture and joined at the
+// split's picture column); the difference |A-B| times the gain, or, for frames of different
+// sizes, a black picture. Throws what drawing throws (std::bad_alloc, ...).
+void Draw(Dib_Related::PictureSurface& picture, const Module1::ViewerState& a,
+          const Module1::ViewerState& b, Scratch& scratch, const Settings& settings);
+
+// What the info box says about the comparison of frame k: the files, the mode, and how the frames
+// differ (`stats` of same-sized frames, when B has frame k), or why nothing can be said.
+std::vector<std::string> InfoLines(const Module1::ViewerState& a, const Module1::ViewerState& b,
+                                   const Settings& settings, std::int32_t k,
+                                   const std::optional<FrameDifference::Stats>& stats);
 
 } // namespace Comparison

@@ -19,16 +19,16 @@ std::int16_t FifthRounded(std::int32_t frameCount)
 }
 
 // What a load holds at its peak, just before the switch: three planes of `planeSize` bytes, the
-// open animation's planes, which stay until then, and the picture's buffers at its present size.
-// A header may claim frames of up to 2^62 bytes, and a sparse file can be that long; such a load
-// is refused before anything is allocated rather than left to fail (or to succeed and exhaust
-// memory) half way.
+// open animation's planes, which stay until then, what the window holds besides (a second
+// animation being compared), and the picture's buffers at its present size. A header may claim
+// frames of up to 2^62 bytes, and a sparse file can be that long; such a load is refused before
+// anything is allocated rather than left to fail (or to succeed and exhaust memory) half way.
 MemoryBudget::Bytes LoadBytes(std::int64_t planeSize, const ViewerState& state,
-                              const Dib_Related::PictureSurface& picture)
+                              const Dib_Related::PictureSurface& picture, std::uint64_t heldBeside)
 {
     MemoryBudget::Needs needs;
     needs.newPlanes = MemoryBudget::Mul(3, static_cast<std::uint64_t>(planeSize));
-    needs.heldPlanes = PlaneBytes(state);
+    needs.heldPlanes = MemoryBudget::Add(PlaneBytes(state), heldBeside);
     needs.picture = MemoryBudget::PictureBytes(picture.ScaleWidth(), picture.ScaleHeight());
     return MemoryBudget::Total(needs);
 }
@@ -36,12 +36,13 @@ MemoryBudget::Bytes LoadBytes(std::int64_t planeSize, const ViewerState& state,
 // Makes the zero-filled planes of the animation `header` describes, or tells why they cannot be
 // had. No frame of an empty animation is ever drawn, so it needs no planes.
 std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const ViewerState& state,
+                                      const Toolkit::MainWindow& window,
                                       const Dib_Related::PictureSurface& picture, Plane& red,
                                       Plane& green, Plane& blue)
 {
     const std::int64_t size =
         header.FrameCount > 0 ? *QnmFormat::PlaneSize(header.MaxX, header.MaxY) : 0;
-    const MemoryBudget::Bytes needed = LoadBytes(size, state, picture);
+    const MemoryBudget::Bytes needed = LoadBytes(size, state, picture, window.HeldBesidePlanes());
     const auto tooLarge = [&](MemoryBudget::Bytes budget) {
         return "cannot show this animation: its " +
                MemoryBudget::TooLargeReason(header.MaxX + std::int64_t{1},
@@ -115,7 +116,7 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
     Plane red, green, blue;
     std::string filePath = path; // copied before the switch, which must not fail half way
     if (!rejection) {
-        rejection = MakePlanes(header, state, window.Picture(), red, green, blue);
+        rejection = MakePlanes(header, state, window, window.Picture(), red, green, blue);
     }
     if (rejection) {
         window.MsgBox(*rejection);

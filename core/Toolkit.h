@@ -43,6 +43,9 @@ public:
     virtual void SetCaption(const std::string& caption) = 0;
     // Modal, OK only, titled with the program's title; returns when dismissed.
     virtual void MsgBox(const std::string& text) = 0;
+    // Bytes the window holds besides the animation's planes and the picture (a second animation
+    // open for comparison): a new animation's planes must fit the memory budget with them.
+    virtual std::uint64_t HeldBesidePlanes() const { return 0; }
 };
 
 } // namespace Toolkit

@@ -27,7 +27,9 @@ void Form1::ApplyDesign()
     setWindowTitle(kTitle);
     resize(kDesignClientSize);
     Picture1->setGeometry(2, 2, 317, 225);
-    Picture1->SetHeldElsewhere([this] { return Module1::PlaneBytes(state_); });
+    Picture1->SetHeldElsewhere([this] {
+        return Module1::PlaneBytes(state_) + Module1::PlaneBytes(b_) + scratch_.Bytes();
+    });
     Command1->setGeometry(4, 230, 53, 23);
     Command1->setText("Load...");
     Text1->setGeometry(58, 230, 31, 21);
@@ -126,7 +128,7 @@ void Form1::RedrawIfFullScreenSizeArrived()
 void Form1::ShowFrameOrSkip(std::int32_t k)
 {
     try {
-        Module1::ShowFrame(state_, *this, k);
+        Comparing() ? ShowCompared(k) : Module1::ShowFrame(state_, *this, k);
     } catch (const std::exception&) {
         // The frame stays as it was; the next tick or move tries again.
     }

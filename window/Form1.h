@@ -3,6 +3,7 @@
 // (Load, rate box, Play, Stop, frame scroll bar), laid out by hand, not by a Qt layout.
 #pragma once
 
+#include "core/Comparison.h"
 #include "core/Module1.h"
 #include "window/DesktopInput.h"
 #include "window/FileDialog.h"
@@ -40,6 +41,8 @@ public:
     Toolkit::ScrollBar& FrameScrollBar() override { return *HScroll1; }
     void SetCaption(const std::string& caption) override;
     void MsgBox(const std::string& text) override;
+    // A second animation open for comparison, and the planes its wipe or difference uses.
+    std::uint64_t HeldBesidePlanes() const override;
 
     // The controls, named as in the design; tests reach them to act as a user would.
     PictureBox* const Picture1;
@@ -123,7 +126,28 @@ private:
     // drawn is skipped, as nothing may escape into the event loop.
     void ShowFrameOrSkip(std::int32_t k);
 
+    // Comparing A, the loaded animation, with a second one, B. Every draw goes through
+    // ShowFrameOrSkip or RedrawShown, so the title, scroll bar and playback stay A's.
+    bool Comparing() const { return b_.LoadState == 0; }
+    void CompareWith();
+    void CloseComparison();
+    void SetCompareMode(Comparison::Mode mode);
+    void ChangeGain(int steps);
+    void ShowCompared(std::int32_t k);
+    void DrawCompared();
+    // The wipe's split follows the pointer.
+    void WipeFollows(const QPointF& position);
+    void FollowPointer();
+    void CompareInfo(QStringList& lines);
+    void CompareReadout(QStringList& lines, std::int32_t column, std::int32_t row);
+
     Module1::ViewerState& state_;
+    Module1::ViewerState b_;
+    Comparison::Scratch scratch_;
+    Comparison::Settings compare_;
+    // How the frames on screen differ, measured when the info box first asks.
+    std::optional<FrameDifference::Stats> stats_;
+    bool statsKnown_ = false;
     const std::string commandLine_;
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
     // Set when the window's fullscreen state has changed: the size it is to have, at which the

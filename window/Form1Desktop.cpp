@@ -122,6 +122,29 @@ void Form1::Form_KeyDown(KeyTable::Action action)
     case Action::GoToFrame:
         GoToFrame();
         break;
+    case Action::CompareWith:
+        CompareWith();
+        break;
+    case Action::ShowA:
+        SetCompareMode(Comparison::Mode::A);
+        break;
+    case Action::FlipAB:
+        SetCompareMode(compare_.mode == Comparison::Mode::B ? Comparison::Mode::A
+                                                            : Comparison::Mode::B);
+        break;
+    case Action::Wipe:
+        SetCompareMode(Comparison::Mode::Wipe);
+        break;
+    case Action::Difference:
+        SetCompareMode(Comparison::Mode::Difference);
+        break;
+    case Action::GainDown:
+    case Action::GainUp:
+        ChangeGain(action == Action::GainDown ? -1 : 1);
+        break;
+    case Action::CloseB:
+        CloseComparison();
+        break;
     default:
         ApplyZoom(action);
         break;

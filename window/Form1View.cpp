@@ -40,6 +40,10 @@ void Form1::SetShownFrame(std::function<std::optional<Scaler::Frame>()> source)
 
 void Form1::RedrawShown()
 {
+    if (Comparing()) {
+        DrawCompared();
+        return;
+    }
     const auto frame = shownFrame_();
     if (!frame) {
         return;
@@ -165,6 +169,9 @@ void Form1::Picture1_Drag(QPointF delta, bool held)
 void Form1::Picture1_Pointer(std::optional<QPointF> position)
 {
     pointer_ = position;
+    if (position) {
+        WipeFollows(*position);
+    }
     if (infoShown_) {
         Picture1->UpdateOverlay();
     }
@@ -173,7 +180,7 @@ void Form1::Picture1_Pointer(std::optional<QPointF> position)
 void Form1::ToggleInfo()
 {
     infoShown_ = !infoShown_;
-    Picture1->setMouseTracking(infoShown_);
+    FollowPointer();
     Picture1->SetOverlay(infoShown_ ? std::function<QStringList()>([this] { return InfoLines(); })
                                     : std::function<QStringList()>());
 }
@@ -211,7 +218,12 @@ QStringList Form1::InfoLines()
         lines << tr("No animation loaded");
         return lines;
     }
-    lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(state_.FilePath))).fileName();
+    if (Comparing()) {
+        CompareInfo(lines);
+    } else {
+        lines
+            << QFileInfo(QFile::decodeName(QByteArray::fromStdString(state_.FilePath))).fileName();
+    }
     lines << tr("frame %1 / %2").arg(HScroll1->Value()).arg(state_.FrameCount);
     lines << QString::fromUtf8("%1 × %2")
                  .arg(state_.MaxX + std::int64_t{1})
@@ -239,12 +251,16 @@ QStringList Form1::InfoLines()
             const auto at =
                 static_cast<std::size_t>(row) * static_cast<std::size_t>(frame->stride) +
                 static_cast<std::size_t>(column);
-            lines << tr("x %1, y %2: R %3 G %4 B %5")
-                         .arg(column)
-                         .arg(row)
-                         .arg(frame->red[at])
-                         .arg(frame->green[at])
-                         .arg(frame->blue[at]);
+            if (Comparing()) {
+                CompareReadout(lines, column, row);
+            } else {
+                lines << tr("x %1, y %2: R %3 G %4 B %5")
+                             .arg(column)
+                             .arg(row)
+                             .arg(frame->red[at])
+                             .arg(frame->green[at])
+                             .arg(frame->blue[at]);
+            }
         } else {
             lines << tr("pointer outside the frame");
         }
@@ -306,6 +322,8 @@ void Form1::LoadFitted(const std::string& path)
     }
     if (state_.LoadState != 0) {
         zoom_ = before; // refused: the picture keeps what it showed, as it showed it
+    } else if (Comparing()) {
+        ShowFrameOrSkip(HScroll1->Value()); // the new A compared with B
     }
     FollowZoomCursor();
 }

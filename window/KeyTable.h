@@ -37,6 +37,14 @@ enum class Action {
     PanDown,
     ToggleInfo,
     GoToFrame,
+    CompareWith,
+    ShowA,
+    FlipAB,
+    Wipe,
+    Difference,
+    GainDown,
+    GainUp,
+    CloseB,
 };
 
 struct Key
@@ -97,6 +105,20 @@ inline constexpr std::array kKeys{
         "info box on / off: file, frame, size, zoom, rate, pixel values"},
     Row{{{{"G", Action::GoToFrame}, {"Ctrl+G", Action::GoToFrame}}},
         "go to a frame by its number"},
+    Row{{{{"Ctrl+Shift+O", Action::CompareWith}}},
+        "compare with a second animation, B"},
+    Row{{{{"X", Action::FlipAB}}},
+        "compare: flip the picture between A and B"},
+    Row{{{{"W", Action::Wipe}}},
+        "compare: wipe, A left of the pointer, B right of it"},
+    Row{{{{"D", Action::Difference}}},
+        "compare: difference, abs(A - B) per channel times the gain"},
+    Row{{{{"[", Action::GainDown}, {"]", Action::GainUp}}},
+        "compare: halve / double the difference gain"},
+    Row{{{{"A", Action::ShowA}}},
+        "compare: back to A alone"},
+    Row{{{{"Ctrl+Shift+W", Action::CloseB}}},
+        "compare: close B"},
 };
 // clang-format on
 

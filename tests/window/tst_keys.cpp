@@ -98,7 +98,10 @@ Outcome Expected(Action action)
     case Action::GoToFrame:
         o.frame = kGoToAnswer;
         break;
-    default: // zoom, pan and the info box change the view, never the frame or playback
+    case Action::CompareWith: // B comes through the same dialog as A
+        o.dialog = "Load animation";
+        break;
+    default: // zoom, pan, the info box and, without B, the comparison keys: never the frame
         break;
     }
     return o;

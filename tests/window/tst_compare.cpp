@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+// Comparing two animations in the real window (offscreen): flip, wipe and difference pixel-exact
+// against the planes at 1:1 and at 2:1, the readout of both frames, a B that fails to load, A's
+// own behaviour with B loaded, and B's planes counted when a new A is loaded.
+#include "core/MemoryBudget.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ModalAnswerer.h"
+#include "window/Form1.h"
+
+#include <QTest>
+
+using Fixtures::Rgb;
+
+namespace {
+
+// The picture area at the design size, in pixels: frames of this size are drawn 1:1 when fitted.
+constexpr int kW = 317, kH = 226;
+
+Rgb PixelA(int k, int x, int y)
+{
+    return {static_cast<std::uint8_t>(x / 2 + k), static_cast<std::uint8_t>(y),
+            static_cast<std::uint8_t>(3 * k)};
+}
+
+// B: A with red raised by 5 on the right half and green lowered by 2 on the bottom rows.
+Rgb PixelB(int k, int x, int y)
+{
+    const Rgb a = PixelA(k, x, y);
+    return {static_cast<std::uint8_t>(a.r + (x >= kW / 2 ? 5 : 0)),
+            static_cast<std::uint8_t>(y >= kH - 10 ? a.g - 2 : a.g), a.b};
+}
+
+// A frame pixel's colour, as (frame column, frame row) -> colour.
+using FramePixels = std::function<QRgb(int, int)>;
+
+FramePixels FrameA(int k)
+{
+    return [k](int x, int y) {
+        const Rgb c = PixelA(k, x, y);
+        return qRgb(c.r, c.g, c.b);
+    };
+}
+
+FramePixels FrameB(int k)
+{
+    return [k](int x, int y) {
+        const Rgb c = PixelB(k, x, y);
+        return qRgb(c.r, c.g, c.b);
+    };
+}
+
+FramePixels Difference(int gain)
+{
+    return [gain](int x, int y) {
+        return qRgb(x >= kW / 2 ? 5 * gain : 0, y >= kH - 10 ? 2 * gain : 0, 0);
+    };
+}
+
+// Whether the picture shows `frame` through the window's view: 1:1 or a whole-number zoom, each
+// frame pixel a square block; outside the frame black.
+bool PictureShows(Form1& form, const FramePixels& frame)
+{
+    const QImage& image = form.Picture1->Image();
+    Zoom zoom = form.PictureZoom();
+    const Scaler::View view = zoom.ShownView(kW, kH, image.width(), image.height());
+    const int times = view.width / kW;
+    if (times < 1 || view.width % kW != 0 || view.height != kH * times) {
+        qWarning() << "not a whole-number view:" << view.width << view.height;
+        return false;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int u = x + view.x, v = y + view.y;
+            const bool inside = u >= 0 && v >= 0 && u < view.width && v < view.height;
+            const QRgb expected = inside ? frame(u / times, v / times) : qRgb(0, 0, 0);
+            if ((image.pixel(x, y) | 0xFF000000u) != expected) {
+                qWarning() << "pixel" << x << y << Qt::hex << image.pixel(x, y) << expected;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QString Info(Form1& form)
+{
+    return form.InfoLines().join('\n');
+}
+
+} // namespace
+
+class TestCompare : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        pathA_ = dir_.Write("a.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
+        pathB_ = dir_.Write("b.qnm", QnmWriter::Encode(kW, kH, 2, PixelB));
+        session_ = std::make_unique<Session>(pathA_);
+        session_->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&session_->form));
+    }
+    void cleanup()
+    {
+        session_.reset();
+        MemoryBudget::SetForTesting(std::nullopt);
+    }
+
+    void flipWipeAndDifferenceArePixelExact_data();
+    void flipWipeAndDifferenceArePixelExact();
+    void readoutAndInfoNameBothFrames();
+    void framesOfDifferentSizes();
+    void aFailedBLeavesA();
+    void aKeepsItsBehaviourWithBLoaded();
+    void aNewACountsBsPlanes();
+
+private:
+    void OpenB(Form1& form, ModalAnswerer& answerer, const std::string& path)
+    {
+        answerer.AnswerFileDialogWith(QString::fromStdString(path));
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // The window with A open, and what answers its dialogs.
+    struct Session
+    {
+        explicit Session(const std::string& path) : form(state, path) {}
+        ModalAnswerer answerer;
+        Module1::ViewerState state;
+        Form1 form;
+    };
+
+    Fixtures::ScratchDir dir_;
+    std::string pathA_, pathB_;
+    std::unique_ptr<Session> session_;
+};
+
+void TestCompare::flipWipeAndDifferenceArePixelExact_data()
+{
+    QTest::addColumn<Qt::Key>("zoomKey");
+    QTest::addColumn<int>("times");
+    QTest::newRow("1:1") << Qt::Key_1 << 1;
+    QTest::newRow("2:1, panned") << Qt::Key_2 << 2;
+}
+
+void TestCompare::flipWipeAndDifferenceArePixelExact()
+{
+    QFETCH(Qt::Key, zoomKey);
+    QFETCH(int, times);
+    auto& [answerer, state, form] = *session_;
+    form.HScroll1->SetValue(1);
+    OpenB(form, answerer, pathB_);
+    QVERIFY(answerer.messages.isEmpty());
+    QTest::keyClick(&form, zoomKey);
+    if (times > 1) {
+        QTest::keyClick(&form, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&form, Qt::Key_Down, Qt::ShiftModifier);
+    }
+    QVERIFY(PictureShows(form, FrameA(1)));
+
+    QTest::keyClick(&form, Qt::Key_X);
+    QVERIFY(PictureShows(form, FrameB(1)));
+    QVERIFY(Info(form).contains("showing B"));
+    QTest::keyClick(&form, Qt::Key_X);
+    QVERIFY(PictureShows(form, FrameA(1)));
+
+    // The wipe: B begins at the frame column nearest the pointer, and follows it.
+    QTest::keyClick(&form, Qt::Key_W);
+    for (const int pointer : {100, 201}) {
+        QTest::mouseMove(form.Picture1, QPoint(pointer, 50));
+        Zoom zoom = form.PictureZoom();
+        const Scaler::View view = zoom.ShownView(kW, kH, kW, kH);
+        const int split = static_cast<int>(std::lround((pointer + view.x) / double(times)));
+        QVERIFY2(PictureShows(form,
+                              [split](int x, int y) {
+                                  return x < split ? FrameA(1)(x, y) : FrameB(1)(x, y);
+                              }),
+                 qPrintable(QString("pointer at %1").arg(pointer)));
+    }
+
+    // The difference at gain 1 is |A - B|; ] doubles it, [ halves it again.
+    QTest::keyClick(&form, Qt::Key_D);
+    QVERIFY(PictureShows(form, Difference(1)));
+    QVERIFY(Info(form).contains("gain 1"));
+    QTest::keyClick(&form, Qt::Key_BracketRight);
+    QVERIFY(PictureShows(form, Difference(2)));
+    QVERIFY(Info(form).contains("gain 2"));
+    QTest::keyClick(&form, Qt::Key_BracketLeft);
+    QVERIFY(PictureShows(form, Difference(1)));
+
+    // Past B's end: black, and the info box says so.
+    QTest::keyClick(&form, Qt::Key_X);
+    form.HScroll1->SetValue(2);
+    QVERIFY(PictureShows(form, [](int, int) { return qRgb(0, 0, 0); }));
+    QVERIFY(Info(form).contains("no frame 2 in B"));
+
+    QTest::keyClick(&form, Qt::Key_A);
+    QVERIFY(PictureShows(form, FrameA(2)));
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!Info(form).contains("B:"));
+    QVERIFY(PictureShows(form, FrameA(2)));
+}
+
+void TestCompare::readoutAndInfoNameBothFrames()
+{
+    auto& [answerer, state, form] = *session_;
+    OpenB(form, answerer, pathB_);
+    const QStringList lines = form.InfoLines();
+    QVERIFY(lines.contains("A: a.qnm"));
+    QVERIFY(lines.contains("B: b.qnm"));
+    // Frame 0: the right half differs in red, the bottom 10 rows in green.
+    const int differing = (kW - kW / 2) * kH + kW / 2 * 10;
+    QVERIFY2(Info(form).contains(QString("%1 pixels differ").arg(differing)),
+             qPrintable(Info(form)));
+    QVERIFY(Info(form).contains("PSNR R "));
+
+    // The readout gives both frames' values at the pointer, in every mode.
+    QTest::keyClick(&form, Qt::Key_D);
+    QTest::mouseMove(form.Picture1, QPoint(250, 220));
+    QVERIFY2(form.InfoLines().contains("x 250, y 220: A R 125 G 220 B 0"), qPrintable(Info(form)));
+    QVERIFY(form.InfoLines().contains("B R 130 G 218 B 0"));
+
+    // Identical frames say so.
+    const std::string copy = dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
+    OpenB(form, answerer, copy);
+    QVERIFY2(form.InfoLines().contains("identical"), qPrintable(Info(form)));
+    QVERIFY(form.InfoLines().contains("B: copy.qnm"));
+}
+
+void TestCompare::framesOfDifferentSizes()
+{
+    auto& [answerer, state, form] = *session_;
+    const std::string small = dir_.Write("small.qnm", QnmWriter::Encode(20, 10, 3, PixelB));
+    OpenB(form, answerer, small);
+    QVERIFY(Info(form).contains("sizes differ: A 317 x 226, B 20 x 10"));
+    // The flip fits B into the picture as A is fitted.
+    QTest::keyClick(&form, Qt::Key_X);
+    const QImage b = form.Picture1->Image().copy();
+    QTest::keyClick(&form, Qt::Key_X);
+    const QImage a = form.Picture1->Image().copy();
+    QVERIFY(a != b);
+    // The wipe joins the two pictures at the pointer's column.
+    QTest::keyClick(&form, Qt::Key_W);
+    QTest::mouseMove(form.Picture1, QPoint(120, 50));
+    const QImage wipe = form.Picture1->Image();
+    for (int y = 0; y < kH; y += 7) {
+        QCOMPARE(wipe.pixel(119, y), a.pixel(119, y));
+        QCOMPARE(wipe.pixel(120, y), b.pixel(120, y));
+    }
+    // No difference of frames of two sizes: black, and why.
+    QTest::keyClick(&form, Qt::Key_D);
+    QVERIFY(PictureShows(form, [](int, int) { return qRgb(0, 0, 0); }));
+    QVERIFY(Info(form).contains("no difference: it needs frames of one size"));
+}
+
+void TestCompare::aFailedBLeavesA()
+{
+    auto& [answerer, state, form] = *session_;
+    form.HScroll1->SetValue(1);
+    const std::string text = dir_.Write("text.qnm", {'n', 'o', 't', '\n'});
+    OpenB(form, answerer, text);
+    QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
+    OpenB(form, answerer, dir_.Write("empty.qnm", {}));
+    QCOMPARE(answerer.messages.size(), 2);
+    QCOMPARE(state.FilePath, pathA_);
+    QCOMPARE(form.windowTitle(), QString("1"));
+    QVERIFY(!Info(form).contains("B:"));
+    QTest::keyClick(&form, Qt::Key_X); // no B: nothing to flip to
+    QVERIFY(PictureShows(form, FrameA(1)));
+}
+
+void TestCompare::aKeepsItsBehaviourWithBLoaded()
+{
+    auto& [answerer, state, form] = *session_;
+    OpenB(form, answerer, pathB_);
+    QTest::keyClick(&form, Qt::Key_X);
+    // The scroll bar, the title and playback stay A's: three frames, though B has two.
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+    QCOMPARE(form.windowTitle(), QString("0"));
+    form.HScroll1->SetValue(2);
+    QCOMPARE(form.windowTitle(), QString("2"));
+    form.Text1->setText("50");
+    QTest::keyClick(&form, Qt::Key_Space);
+    QTRY_COMPARE(form.windowTitle(), QString("0")); // wrapped round A's three frames
+    QTRY_COMPARE(form.windowTitle(), QString("1"));
+    QTest::keyClick(&form, Qt::Key_Space);
+    QVERIFY(!form.Timer1->Enabled());
+    QCOMPARE(form.Command1->text(), QString("Load..."));
+    QCOMPARE(state.FilePath, pathA_);
+    // Load replaces A; B stays, compared with the new A.
+    const std::string other = dir_.Write("other.qnm", QnmWriter::Encode(kW, kH, 4, PixelB));
+    answerer.AnswerFileDialogWith(QString::fromStdString(other));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(state.FilePath, other);
+    QCOMPARE(form.HScroll1->Max(), std::int16_t{3});
+    QVERIFY(form.InfoLines().contains("A: other.qnm"));
+    QVERIFY(form.InfoLines().contains("identical")); // frame 0 of both is PixelB's
+}
+
+void TestCompare::aNewACountsBsPlanes()
+{
+    auto& [answerer, state, form] = *session_;
+    OpenB(form, answerer, pathB_);
+    QVERIFY(answerer.messages.isEmpty());
+    // Room for two animations' planes and the picture: a new A fits beside the old one, but not
+    // beside the old one, B and B's wipe planes.
+    const MemoryBudget::Bytes planes = 3 * std::uint64_t{kW} * kH;
+    const MemoryBudget::Bytes budget =
+        3 * planes +
+        MemoryBudget::PictureBytes(form.Picture1->ScaleWidth(), form.Picture1->ScaleHeight());
+    MemoryBudget::SetForTesting(MemoryBudget::Limits{2 * budget});
+    const std::string other = dir_.Write("other.qnm", QnmWriter::Encode(kW, kH, 4, PixelB));
+    answerer.AnswerFileDialogWith(QString::fromStdString(other));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].contains("too large for this computer's memory"));
+
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    answerer.AnswerFileDialogWith(QString::fromStdString(other));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(answerer.messages.size(), 1);
+    QCOMPARE(state.FilePath, other);
+}
+
+QTEST_MAIN(TestCompare)
+#include "tst_compare.moc"
