@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Measures the viewer while it plays at 60 frames per second under Xvfb, over 10 s, in two cases:
-#   hd: a 1920 x 1080 animation in a 1920 x 1080 picture area;
-#   4k: a 3840 x 2160 animation in a 1920 x 1200 picture area.
+# Measures the viewer while it plays under Xvfb, over 10 s, in these cases:
+#   hd: a 1920 x 1080 animation in a 1920 x 1080 picture area, at 60 fps;
+#   4k: a 3840 x 2160 animation in a 1920 x 1200 picture area, at 60 fps;
+#   compare: two 1920 x 1080 animations compared (Ctrl+Shift+O) in a 1920 x 1080 picture area, at
+#     30 fps, showing their difference (D, a wipe plane and a difference per tick) with the info
+#     box (PSNR of every frame) on.
 #   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
 # Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
 # context) and the ticks shown out of the ticks due: the title is the frame number, read every
@@ -25,9 +28,10 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock
 hz=$(getconf CLK_TCK)
 frames=24
 
-# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT
+# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE]]
+# COMPARE: open a second animation of the same size (another length, so its frames differ) as B.
 measure() {
-  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5
+  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-}
   "$build/tools/qnm-make-demo" "$work/$name.qnm" "$fw" "$fh" "$frames"
   "$build/app/qnmview" "$work/$name.qnm" >"$work/viewer.log" 2>&1 &
   local viewer_pid=$!
@@ -49,9 +53,20 @@ measure() {
 
   click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
   local controls_y=$((HEIGHT - 28 + 11))
+  if [ -n "$compare" ]; then
+    "$build/tools/qnm-make-demo" "$work/$name-b.qnm" "$fw" "$fh" $((frames + 7))
+    click $((WIDTH / 2)) $((HEIGHT / 2)) # the picture takes the keys
+    xdotool key --window "$win" ctrl+shift+o
+    sleep 1.5 # the file dialog
+    xdotool type --delay 20 "$work/$name-b.qnm"
+    xdotool key Return
+    sleep 1.5
+    xdotool key --window "$win" d
+    sleep 0.3
+  fi
   click 73 "$controls_y" # the rate box
   xdotool key --window "$win" ctrl+a
-  xdotool type --window "$win" "60"
+  xdotool type --window "$win" "$rate"
   sleep 0.3
   click 103 "$controls_y" # ">"
   sleep 1                 # let playback settle
@@ -67,7 +82,8 @@ measure() {
       2>/dev/null &
     perf_pid=$!
   fi
-  # Titles every 50 ms; a loop of $frames frames at 60 fps takes 400 ms, so no step is missed.
+  # Titles every 50 ms; a loop of $frames frames at 60 fps takes 400 ms, so no step is missed (at
+  # 60 fps a step is 17 ms: a title read every 50 ms sees at most 3 steps between reads).
   shown=$(end=$(($(date +%s%N) + seconds * 1000000000))
     while [ "$(date +%s%N)" -lt "$end" ]; do xdotool getwindowname "$win"; sleep 0.05; done |
       awk -v n="$frames" 'NR > 1 { total += ($1 - prev + n) % n } { prev = $1 } END { print total }')
@@ -77,25 +93,26 @@ measure() {
   wait "$viewer_pid" 2>/dev/null || true
 
   awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v shown="$shown" \
-    -v what="$name: ${fw}x$fh at 60 fps in a ${pw}x$ph picture" 'BEGIN {
+    -v rate="$rate" -v what="$name: ${fw}x$fh at $rate fps in a ${pw}x$ph picture" 'BEGIN {
     wall = t1 - t0
     printf "%s, %.1f s wall\n", what, wall
     printf "  qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
     printf "  Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
-    printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, 60 * wall, 100 * shown / (60 * wall)
+    printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, rate * wall, 100 * shown / (rate * wall)
   }'
   if [ "${QNM_PROFILE:-0}" = 1 ]; then
     [ -z "${QNM_PERF_OUT:-}" ] || cp "$work/perf.data" "$QNM_PERF_OUT.$name"
     perf report -i "$work/perf.data" --no-children --stdio 2>/dev/null | grep -E '^ +[0-9]' |
       head -25 || true
   fi
-  rm -f "$work/$name.qnm"
+  rm -f "$work/$name.qnm" "$work/$name-b.qnm"
 }
 
 for c in "${cases[@]}"; do
   case "$c" in
   hd) measure hd 1920 1080 1920 1080 ;;
   4k) measure 4k 3840 2160 1920 1200 ;;
-  *) fail "unknown case $c (hd or 4k)" ;;
+  compare) measure compare 1920 1080 1920 1080 30 b ;;
+  *) fail "unknown case $c (hd, 4k or compare)" ;;
   esac
 done
