@@ -145,9 +145,18 @@ private:
     Module1::ViewerState b_;
     Comparison::Scratch scratch_;
     Comparison::Settings compare_;
-    // How the frames on screen differ, measured when the info box first asks.
+    // How the frames on screen differ, measured when the info box first asks, and which frames
+    // and file versions the measure was made of: the tick's second draw of the same frames, read
+    // in full from unchanged files, does not measure them again.
     std::optional<FrameDifference::Stats> stats_;
     bool statsKnown_ = false;
+    struct StatsOf
+    {
+        std::int32_t frameA = -1, frameB = -1;
+        Module1::AnimationFile::Version versionA, versionB;
+        bool operator==(const StatsOf&) const = default;
+    };
+    StatsOf statsOf_;
     const std::string commandLine_;
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
     // Set when the window's fullscreen state has changed: the size it is to have, at which the

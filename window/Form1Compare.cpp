@@ -39,6 +39,7 @@ void Form1::CompareWith()
         MsgBox(e.what());
         return;
     }
+    statsOf_ = {}; // another file, whatever its version
     SetShownFrame([this] { return Comparison::ReferenceFrame(state_, b_, compare_); });
     if (!infoShown_) {
         ToggleInfo(); // says which file is on screen
@@ -99,7 +100,13 @@ void Form1::ShowCompared(std::int32_t k)
     }
     Module1::ReadFrame(state_, k);
     Comparison::ReadB(b_, k);
-    statsKnown_ = false;
+    // The planes are known to hold frame k in full only when the reads say so (-1 otherwise).
+    const StatsOf now{state_.PlanesFrame, b_.PlanesFrame, state_.PlanesVersion, b_.PlanesVersion};
+    if (now.frameA != k || now.frameB != k || now.versionA.size < 0 || now.versionB.size < 0 ||
+        !(now == statsOf_)) {
+        statsKnown_ = false;
+    }
+    statsOf_ = now;
     DrawCompared();
     SetCaption(std::to_string(k));
 }

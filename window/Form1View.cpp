@@ -323,6 +323,7 @@ void Form1::LoadFitted(const std::string& path)
     if (state_.LoadState != 0) {
         zoom_ = before; // refused: the picture keeps what it showed, as it showed it
     } else if (Comparing()) {
+        statsOf_ = {};                      // another A, whatever its version
         ShowFrameOrSkip(HScroll1->Value()); // the new A compared with B
     }
     FollowZoomCursor();

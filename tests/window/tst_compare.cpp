@@ -112,6 +112,7 @@ private slots:
     void flipWipeAndDifferenceArePixelExact();
     void readoutAndInfoNameBothFrames();
     void framesOfDifferentSizes();
+    void theMeasureFollowsAFileRewritten();
     void aFailedBLeavesA();
     void aKeepsItsBehaviourWithBLoaded();
     void aNewACountsBsPlanes();
@@ -253,6 +254,24 @@ void TestCompare::framesOfDifferentSizes()
     QTest::keyClick(&form, Qt::Key_D);
     QVERIFY(PictureShows(form, [](int, int) { return qRgb(0, 0, 0); }));
     QVERIFY(Info(form).contains("no difference: it needs frames of one size"));
+}
+
+void TestCompare::theMeasureFollowsAFileRewritten()
+{
+    auto& [answerer, state, form] = *session_;
+    // One frame each: every tick shows frame 0 again, and the measure of the same frames is kept
+    // only while both files are as they were read.
+    const std::string one = dir_.Write("one.qnm", QnmWriter::Encode(kW, kH, 1, PixelA));
+    answerer.AnswerFileDialogWith(QString::fromStdString(one));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    const std::string copy = dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 1, PixelA));
+    OpenB(form, answerer, copy);
+    QVERIFY2(form.InfoLines().contains("identical"), qPrintable(Info(form)));
+    form.Text1->setText("50");
+    QTest::keyClick(&form, Qt::Key_Space);
+    dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 1, PixelB));
+    QTRY_VERIFY2(Info(form).contains("pixels differ"), qPrintable(Info(form)));
+    QTest::keyClick(&form, Qt::Key_Space);
 }
 
 void TestCompare::aFailedBLeavesA()
