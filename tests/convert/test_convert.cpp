@@ -667,6 +667,10 @@ TEST_F(QnmConvert, KilledOrOverSizedConversionsLeaveNoFileUnderAnyName)
 // that makes big frames fit.
 TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "AddressSanitizer reserves terabytes for its shadow: it cannot start under the cap";
+#endif
     // 746 KB of PNG that decodes to 300 MB, and the planes as much again.
     Ffmpeg({"-f", "lavfi", "-i", "color=c=red:size=10000x10000", "-frames:v", "1", P("big.png")});
     const auto sparse = [&](const std::string& name, int side) {

@@ -230,6 +230,10 @@ TEST_F(Thumbnailer, ShortAndEmptyFilesLookAsTheViewerShowsThem)
 // made, whatever the file holds.
 TEST_F(Thumbnailer, FramesOverTheMemoryBudgetAreRefusedWithTheSizes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "AddressSanitizer reserves terabytes for its shadow: it cannot start under the cap";
+#endif
     // A header whose frames are large, in a sparse file long enough to pass the length check.
     const auto sparse = [&](const std::string& name, int side) {
         const std::string path = dir_.Write(name, QnmWriter::Header(side - 1, side - 1, 1));
