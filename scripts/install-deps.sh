@@ -19,6 +19,7 @@ tests=(
   ccache
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
+  weston qt6-wayland wl-clipboard
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-14-dev clang-format clang-tidy
   mandoc groff-base lintian file dpkg-dev

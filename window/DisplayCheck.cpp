@@ -55,7 +55,7 @@ std::optional<std::string> MissingDisplay(const char* platform, const char* disp
                                           const char* waylandDisplay)
 {
     if (IsEmpty(platform) && IsEmpty(display) && IsEmpty(waylandDisplay)) {
-        return "DISPLAY is not set";
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     return std::nullopt;
 }

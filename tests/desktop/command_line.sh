@@ -47,7 +47,7 @@ no_display() { # expected-line env-settings...
   [ "$(wc -l <"$work/err")" = 1 ] || fail "$* printed more than one line: $(cat "$work/err")"
   grep -qE "^$want\$" "$work/err" || fail "$* printed: $(cat "$work/err")"
 }
-no_display 'qnmview: cannot open a display \(DISPLAY is not set\)'
+no_display 'qnmview: cannot open a display \(neither DISPLAY nor WAYLAND_DISPLAY is set\)'
 no_display 'qnmview: cannot open a display \(could not connect to display :65531\)' DISPLAY=:65531
 # A session always has a runtime folder; without one libwayland adds a line of its own.
 no_display 'qnmview: cannot open a display \(.*"wayland".*\)' QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work"
