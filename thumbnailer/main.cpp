@@ -2,7 +2,10 @@
 // qnm-thumbnailer -s SIZE INPUT OUTPUT.png: writes frame 0 of a QNM animation, scaled so that its
 // longest side is SIZE pixels, as a PNG. Exits 1 and writes nothing when the file is unusable,
 // 2 on a usage error. OUTPUT must be a regular file or absent; anything else is left alone.
+// --help and --version, alone, answer on stdout.
+#include "core/CommandLine.h"
 #include "core/OutputFile.h"
+#include "core/Version.h"
 #include "thumbnailer/FirstFrame.h"
 #include "thumbnailer/Thumbnail.h"
 
@@ -26,6 +29,26 @@ std::optional<int> ParseSize(std::string_view text)
     return size;
 }
 
+std::string UsageLine()
+{
+    return "usage: qnm-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE 1 to " +
+           std::to_string(Thumbnail::kMaxSize) + ")\n";
+}
+
+std::string HelpText()
+{
+    return UsageLine() +
+           "Writes frame 0 of the QNM animation INPUT as a PNG, scaled so that its longest side\n"
+           "is SIZE pixels. File managers run it through its thumbnailer entry.\n"
+           "\n"
+           "Options (alone):\n"
+           "  -h, --help       show this help and exit\n"
+           "  -v, --version    show the version and exit\n"
+           "\n"
+           "Exit status: 0 written, 1 the input or the output is unusable (nothing written),\n"
+           "2 a usage error.\n";
+}
+
 int Fail(const std::string& why)
 {
     std::fprintf(stderr, "qnm-thumbnailer: %s\n", why.c_str());
@@ -36,11 +59,20 @@ int Fail(const std::string& why)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2) {
+        const std::string_view option(argv[1]);
+        if (option == "--help" || option == "-h") {
+            return CommandLine::WriteOut(HelpText(), stdout, stderr);
+        }
+        if (option == "--version" || option == "-v") {
+            return CommandLine::WriteOut("qnm-thumbnailer " + std::string(Version::kVersion) + "\n",
+                                         stdout, stderr);
+        }
+    }
     const auto size =
         argc == 5 && std::string_view(argv[1]) == "-s" ? ParseSize(argv[2]) : std::nullopt;
     if (!size) {
-        std::fprintf(stderr, "usage: qnm-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE 1 to %d)\n",
-                     Thumbnail::kMaxSize);
+        std::fputs(UsageLine().c_str(), stderr);
         return 2;
     }
     const char* input = argv[3];

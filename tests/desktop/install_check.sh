@@ -15,7 +15,9 @@ root=$work/root
 share=$root/usr/share
 
 echo "# cmake --install into a DESTDIR puts every file in its place, and nothing else"
-DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" || fail "$(cat "$work/install.log")"
+# Under a strict umask, which must not reach the installed folders.
+(umask 077 && DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log") ||
+  fail "$(cat "$work/install.log")"
 (cd "$root" && find . -type f -o -type l | sort) >"$work/got"
 cat >"$work/want" <<LIST
 ./usr/bin/qnm-convert
@@ -23,7 +25,6 @@ cat >"$work/want" <<LIST
 ./usr/bin/qnmview
 ./usr/share/applications/$app.desktop
 ./usr/share/doc/qnmview/changelog.gz
-./usr/share/doc/qnmview/copyright
 ./usr/share/icons/hicolor/128x128/apps/$app.png
 ./usr/share/icons/hicolor/scalable/apps/$app.svg
 ./usr/share/icons/hicolor/scalable/mimetypes/video-x-qnm.svg
@@ -36,6 +37,8 @@ cat >"$work/want" <<LIST
 LIST
 diff -u "$work/want" "$work/got" || fail "installed files differ from the list above"
 grep -q "$root" "$work/install.log" || fail "DESTDIR was not used"
+modes=$(cd "$root" && find ./usr -type d ! -perm 0755 -printf '%m %p\n')
+[ -z "$modes" ] || fail "folders not 755 after an install under umask 077 (a DESTINATION missing from qnm_install_folders?): $modes"
 [ -x "$root/usr/bin/qnmview" ] && [ -x "$root/usr/bin/qnm-thumbnailer" ] && [ -x "$root/usr/bin/qnm-convert" ] || fail "programs not executable"
 identify -format '%wx%h' "$share/icons/hicolor/128x128/apps/$app.png" | grep -qx 128x128 ||
   fail "the PNG icon is not 128 x 128"
@@ -67,6 +70,13 @@ for page in qnmview qnm-thumbnailer qnm-convert; do
   gzip -dc "$share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"qnmview $version\"" ||
     fail "the manual page $page(1) is not for version $version"
 done
+# The pages name the files where this build installs them, under its configured prefix.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+gzip -dc "$share/man/man1/qnmview.1.gz" | grep -qxF ".I $prefix/share/applications/$app.desktop" ||
+  fail "qnmview(1) does not name the desktop entry under $prefix"
+gzip -dc "$share/man/man1/qnm-thumbnailer.1.gz" |
+  grep -qxF ".I $prefix/share/thumbnailers/qnm\-thumbnailer.thumbnailer" ||
+  fail "qnm-thumbnailer(1) does not name its entry under $prefix"
 
 echo "# the shared MIME database knows the type by name and by its magic"
 update-mime-database "$share/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"

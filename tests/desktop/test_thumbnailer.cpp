@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // qnm-thumbnailer as a file manager runs it: frame 0 scaled so its longest side is SIZE, with
 // exact pixels; nothing written and a failing exit for damaged files and bad arguments.
+#include "core/Version.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Pixels.h"
@@ -8,6 +9,7 @@
 
 #include <QImage>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,7 +17,9 @@
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +33,20 @@ int RunThumbnailer(const std::vector<std::string>& arguments)
     const ChildProcess::Result result = ChildProcess::Run(QNM_THUMBNAILER, arguments);
     std::cerr << result.errors;
     return result.status;
+}
+
+// Runs the thumbnailer with one argument; returns its exit status and what it wrote to stdout.
+std::pair<int, std::string> RunForText(const std::string& argument)
+{
+    const std::string command = std::string(QNM_THUMBNAILER) + " " + argument + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 // Every pixel different and none black; frame 1 differs from frame 0 everywhere.
@@ -295,6 +313,22 @@ TEST_F(Thumbnailer, OutputIsARegularFileOrNothingAndItsNameIsItsBytes)
 }
 
 // A frame the scaler refuses gives no image rather than one of uninitialised pixels.
+TEST(ThumbnailerOptions, HelpAndVersionAnswerOnStdoutWithStatusZero)
+{
+    for (const char* help : {"--help", "-h"}) {
+        const auto [status, out] = RunForText(help);
+        EXPECT_EQ(status, 0) << help;
+        EXPECT_EQ(out.rfind("usage: qnm-thumbnailer -s SIZE INPUT OUTPUT.png", 0), 0u) << out;
+    }
+    for (const char* version : {"--version", "-v"}) {
+        EXPECT_EQ(RunForText(version),
+                  std::make_pair(0, "qnm-thumbnailer " + std::string(Version::kVersion) + "\n"))
+            << version;
+    }
+    // Only alone: with other arguments they are a usage error like any other.
+    EXPECT_EQ(RunForText("--help -s 64").first, 2);
+}
+
 TEST(ThumbnailScale, ARefusedFrameGivesNoImage)
 {
     FirstFrame::Frame frame{"four.qnm", 4, 4, {}}; // no planes: the scaler gets null pointers
