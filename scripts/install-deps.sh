@@ -22,7 +22,7 @@ tests=(
   weston qt6-wayland wl-clipboard
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   clang libclang-rt-14-dev clang-format clang-tidy
-  mandoc groff-base lintian file dpkg-dev
+  mandoc groff-base lintian file dpkg-dev debhelper
   ffmpeg
   locales
 )

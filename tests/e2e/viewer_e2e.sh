@@ -62,10 +62,14 @@ echo "# a slow rate typed into the box"
 click 73 241
 xdotool key --window "$win" ctrl+a; xdotool type --window "$win" "2"; sleep 0.2
 click 103 241
-changes=0; last=$(title)
+changes=0; last=$(title); started=$(date +%s%N)
 for _ in $(seq 15); do sleep 0.1; t=$(title); [ "$t" != "$last" ] && changes=$((changes + 1)); last=$t; done
+# On a loaded machine the 15 samples take longer than 1.5 s: allow 2 changes a second of what
+# they really took, and one for where the sampling started.
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 click 131 241
-[ "$changes" -ge 1 ] && [ "$changes" -le 5 ] || fail "at 2 fps the title changed $changes times in 1.5 s"
+[ "$changes" -ge 1 ] && [ "$changes" -le $((elapsed_ms * 2 / 1000 + 1)) ] ||
+  fail "at 2 fps the title changed $changes times in $elapsed_ms ms"
 
 echo "# the scroll bar's arrows step through frames"
 for _ in 1 2 3; do click 156 242; done          # left arrow, back to frame 0
