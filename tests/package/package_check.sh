@@ -20,8 +20,10 @@ if $root && dpkg-query -W -f='${Status}' qnmview 2>/dev/null | grep -q "ok insta
   fail "a qnmview package is installed already; this check would remove it (apt-get purge qnmview)"
 fi
 
-work=$(mktemp -d)
-chmod 755 "$work" # the build runs as nobody in a folder inside
+# A fixed folder, so that the compiler cache (keyed by the build's path too) serves the next run.
+work=/var/tmp/qnmview-package-check
+rm -rf "$work"
+mkdir -p -m 755 "$work" # the build runs as nobody in a folder inside
 installed=false
 cleanup() {
   if $installed; then apt-get purge -y -qq qnmview >/dev/null || true; fi
