@@ -22,10 +22,12 @@ int main(int argc, char** argv)
     // Help and version need no display, so they are answered before Qt looks for one.
     if (request.action == CommandLine::Action::Help) {
         return CommandLine::WriteOut(
-            CommandLine::UsageText("qnmview") + '\n' + KeyTable::HelpText(), stdout, stderr);
+            "qnmview", CommandLine::UsageText("qnmview") + '\n' + KeyTable::HelpText(), stdout,
+            stderr);
     }
     if (request.action == CommandLine::Action::Version) {
-        return CommandLine::WriteOut(CommandLine::VersionText(Version::kVersion), stdout, stderr);
+        return CommandLine::WriteOut("qnmview", CommandLine::VersionText(Version::kVersion), stdout,
+                                     stderr);
     }
     if (const auto missing =
             DisplayCheck::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),

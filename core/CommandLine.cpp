@@ -59,7 +59,7 @@ std::string VersionText(std::string_view version)
     return "qnmview " + std::string(version) + "\n";
 }
 
-int WriteOut(std::string_view text, std::FILE* out, std::FILE* errors)
+int WriteOut(std::string_view program, std::string_view text, std::FILE* out, std::FILE* errors)
 {
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -67,8 +67,8 @@ int WriteOut(std::string_view text, std::FILE* out, std::FILE* errors)
         return 0;
     }
     const int error = errno;
-    std::fprintf(errors, "qnmview: write error%s%s\n", error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    std::fprintf(errors, "%.*s: write error%s%s\n", static_cast<int>(program.size()),
+                 program.data(), error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
     return 1;
 }
 

@@ -34,8 +34,8 @@ std::string UsageText(std::string_view programName);
 std::string VersionText(std::string_view version);
 
 // Writes `text` to `out` and flushes it. Returns the exit status: 0, or 1 after a line on
-// `errors` ("qnmview: write error: No space left on device") when it could not all be written,
-// as GNU tools do when their output goes to a full disk.
-int WriteOut(std::string_view text, std::FILE* out, std::FILE* errors);
+// `errors` ("<program>: write error: No space left on device") when it could not all be
+// written, as GNU tools do when their output goes to a full disk.
+int WriteOut(std::string_view program, std::string_view text, std::FILE* out, std::FILE* errors);
 
 } // namespace CommandLine

@@ -62,10 +62,11 @@ int main(int argc, char** argv)
     if (argc == 2) {
         const std::string_view option(argv[1]);
         if (option == "--help" || option == "-h") {
-            return CommandLine::WriteOut(HelpText(), stdout, stderr);
+            return CommandLine::WriteOut("qnm-thumbnailer", HelpText(), stdout, stderr);
         }
         if (option == "--version" || option == "-v") {
-            return CommandLine::WriteOut("qnm-thumbnailer " + std::string(Version::kVersion) + "\n",
+            return CommandLine::WriteOut("qnm-thumbnailer",
+                                         "qnm-thumbnailer " + std::string(Version::kVersion) + "\n",
                                          stdout, stderr);
         }
     }

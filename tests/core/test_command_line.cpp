@@ -73,16 +73,16 @@ TEST(CommandLine, WriteErrorsFail)
     ASSERT_NE(errors, nullptr);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    EXPECT_EQ(CommandLine::WriteOut("qnmview 1.2.3\n", full, errors), 1);
+    EXPECT_EQ(CommandLine::WriteOut("qnm-thumbnailer", "qnm-thumbnailer 1.2.3\n", full, errors), 1);
     std::fclose(full);
     std::FILE* fine = std::tmpfile();
-    EXPECT_EQ(CommandLine::WriteOut("qnmview 1.2.3\n", fine, errors), 0);
+    EXPECT_EQ(CommandLine::WriteOut("qnmview", "qnmview 1.2.3\n", fine, errors), 0);
     std::fclose(fine);
 
     std::rewind(errors);
     char text[200] = {};
     ASSERT_NE(std::fgets(text, sizeof text, errors), nullptr);
-    EXPECT_STREQ(text, "qnmview: write error: No space left on device\n");
+    EXPECT_STREQ(text, "qnm-thumbnailer: write error: No space left on device\n");
     EXPECT_EQ(std::fgets(text, sizeof text, errors), nullptr); // one line, for the failed write
     std::fclose(errors);
 }
