@@ -20,6 +20,7 @@ extern "C" {
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <unistd.h>
 
@@ -48,8 +49,13 @@ bool IsQnm(const std::string& path)
     if (HasQnmExtension(path)) {
         return true;
     }
-    // Only a regular file is looked into (the open refuses anything else without blocking):
-    // reading from a FIFO would take bytes FFmpeg needs.
+    // Only a regular file is looked into. A FIFO is not even opened: reading would take bytes
+    // FFmpeg needs, and an open that is closed again lets the writer start and then meet a pipe
+    // with no reader (SIGPIPE).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
     try {
         const auto file = Module1::AnimationFile::Open(path);
         std::array<std::uint8_t, 4> magic{};
