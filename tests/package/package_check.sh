@@ -33,7 +33,8 @@ trap cleanup EXIT
 
 echo "# build the package, its tests included"
 export DEB_BUILD_PACKAGE_CCACHE_DIR=${DEB_BUILD_PACKAGE_CCACHE_DIR:-/var/tmp/qnmview-package-ccache}
-deb_build "$work/build" 022 >"$work/build.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 60 "$work/build.log")"
+deb_build "$work/build" 022 >"$work/build.log" 2>&1 ||
+  fail "dpkg-buildpackage: $(grep -E '(^|: )FAIL|\*\*\*Failed' "$work/build.log" | head -n 20; tail -n 30 "$work/build.log")"
 grep -E '^(100% tests passed|[0-9]+% tests passed)' "$work/build.log" || fail "the build ran no tests"
 timing "dpkg-buildpackage (with the tests)"
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
