@@ -3,8 +3,8 @@
 
 #include "convert/CompareInput.h"
 #include "convert/Convert.h"
-#include "core/Failure.h"
 #include "convert/Interrupt.h"
+#include "core/Failure.h"
 #include "core/OutputFile.h"
 
 #include <cerrno>

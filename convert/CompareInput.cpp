@@ -2,10 +2,10 @@
 #include "convert/CompareInput.h"
 
 #include "convert/Convert.h"
-#include "core/Failure.h"
 #include "convert/FrameMemory.h"
 #include "convert/Import.h"
 #include "convert/QnmSource.h"
+#include "core/Failure.h"
 
 #include <algorithm>
 #include <vector>

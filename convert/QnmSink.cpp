@@ -48,9 +48,8 @@ void SpillFile::Open(const std::string& folder, const std::string& outputPath)
         }
     }
     if (fd_ < 0) {
-        throw Failure(outputPath,
-                            std::string("cannot make a temporary file in its folder: ") +
-                                std::strerror(errno));
+        throw Failure(outputPath, std::string("cannot make a temporary file in its folder: ") +
+                                      std::strerror(errno));
     }
 }
 

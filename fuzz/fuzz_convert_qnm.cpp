@@ -3,8 +3,8 @@
 // exported. Each input is written out as a file, opened through the shared header check, described
 // as --info does, and its frames read (frame 0, the first incomplete one and the last), as an
 // export would. FFmpeg's own decoders and encoders are not fuzzed here.
-#include "core/Failure.h"
 #include "convert/QnmSource.h"
+#include "core/Failure.h"
 #include "fuzz/ScratchFile.h"
 
 #include <cstdint>

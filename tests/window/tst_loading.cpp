@@ -148,8 +148,7 @@ void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying()
     form.HScroll1->SetValue(1);
     const std::vector<std::uint8_t> planeBefore(state.RedPlane.begin(), state.RedPlane.end());
 
-    QVERIFY_THROWS_EXCEPTION(Failure,
-                             Module1::LoadSequence(state, form, path.toStdString()));
+    QVERIFY_THROWS_EXCEPTION(Failure, Module1::LoadSequence(state, form, path.toStdString()));
     QCOMPARE(state.LoadState, 0);
     QVERIFY(state.FileNumber.IsOpen());
     QCOMPARE(state.FrameCount, 3);
