@@ -4,6 +4,7 @@
 #include "convert/Av.h"
 #include "convert/FrameMemory.h"
 #include "convert/Interrupt.h"
+#include "convert/LosslessCheck.h"
 #include "convert/Palette.h"
 #include "convert/PlaneScaler.h"
 #include "convert/QnmSink.h"
@@ -80,6 +81,48 @@ public:
 private:
     const QnmSource& source_;
     std::vector<std::uint8_t> planes_;
+};
+
+// Every packet of a format that says it is lossless is decoded again and compared with the frame
+// it was made from; the others pass unchecked.
+class PacketCheck
+{
+public:
+    PacketCheck(const ExportFormat& row, const std::string& output, const AVCodecContext* encoder,
+                const QnmSource& source, const Range& range)
+    {
+        if (row.fidelity != Fidelity::Exact) {
+            return;
+        }
+        reader_.emplace(source);
+        check_.emplace(output, encoder, [this, range, output](std::int64_t pts) {
+            if (pts < 0 || pts >= range.count) {
+                throw Failure(output, "the encoder gave a packet no frame was sent for");
+            }
+            const std::int32_t frame = range.At(static_cast<std::int32_t>(pts));
+            reader_->Read(frame);
+            return LosslessCheck::Expected{frame, reader_->Plane(0)};
+        });
+    }
+    PacketCheck(const PacketCheck&) = delete;
+    PacketCheck& operator=(const PacketCheck&) = delete;
+
+    void operator()(const AVPacket* packet)
+    {
+        if (check_) {
+            check_->Check(packet);
+        }
+    }
+    void Finish(std::int32_t frames)
+    {
+        if (check_) {
+            check_->Finish(frames);
+        }
+    }
+
+private:
+    std::optional<FrameReader> reader_;
+    std::optional<LosslessCheck> check_;
 };
 
 // An encoder fed with frames converted from the three planes.
@@ -326,8 +369,10 @@ void ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& sou
                                    ? "."
                                    : names.front().substr(0, names.front().find_last_of('/'));
     PngSpool spool(folder.empty() ? "/" : folder, o.output, names.size());
+    PacketCheck check(row, o.output, encoder.Context(), source, range);
     // The encoder works on several frames at once: a packet finds its frame by its timestamp.
     const auto write = [&](const AVPacket* packet) {
+        check(packet);
         spool.Add(static_cast<std::size_t>(packet->pts),
                   {packet->data, static_cast<std::size_t>(packet->size)});
     };
@@ -338,6 +383,7 @@ void ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& sou
         progress.Update(i + 1);
     }
     encoder.Flush(write);
+    check.Finish(range.count);
     WritePngFiles(o, names, spool);
 }
 
@@ -464,7 +510,9 @@ void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource&
         }
     };
     check(avformat_write_header(muxer.get(), nullptr), "cannot start the file: ");
+    PacketCheck lossless(row, o.output, encoder.Context(), source, range);
     const auto write = [&](AVPacket* packet) {
+        lossless(packet);
         av_packet_rescale_ts(packet, encoder.Context()->time_base, stream->time_base);
         packet->stream_index = stream->index;
         check(av_interleaved_write_frame(muxer.get(), packet), "write error: ");
@@ -481,6 +529,7 @@ void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource&
         progress.Update(i + 1);
     }
     encoder.Flush(write);
+    lossless.Finish(range.count);
     check(av_write_trailer(muxer.get()), "write error: ");
     avio_flush(muxer->pb);
     check(muxer->pb->error, "write error: ");

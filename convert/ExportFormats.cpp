@@ -31,9 +31,16 @@ AVPixelFormat Yuv(int width, int height)
     return width % 2 == 0 && height % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
 }
 
-void Ffv1Options(AVCodecContext*, AVDictionary** options)
+void Ffv1Options(AVCodecContext* c, AVDictionary** options)
 {
-    av_dict_set(options, "level", "3", 0); // slices, so it encodes on every core
+    // FFV1 of FFmpeg 5.1 loses pixels of frames 2 or fewer pixels wide or high when they are cut
+    // into slices (and refuses a width of 1); such frames are one slice of version 1, which keeps
+    // them. Larger frames get slices, so they encode on every core, with checksums.
+    if (c->width <= 2 || c->height <= 2) {
+        av_dict_set(options, "level", "1", 0);
+        return;
+    }
+    av_dict_set(options, "level", "3", 0);
     av_dict_set(options, "slicecrc", "1", 0);
 }
 

@@ -190,7 +190,9 @@ render.%04d.png from 1001 too), a single image or an animated GIF. Frames become
 
 Exporting: the extension of OUTPUT picks the format:
 )" + ExportFormatsHelp(kHelpWidth) +
-           R"(Frames missing from a truncated QNM file are exported black, with a warning.
+           R"(A lossless export is decoded again as it is written and compared with its frames: one
+that would differ fails. Frames missing from a truncated QNM file are exported black, with a
+warning.
 
 Options:
   --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one

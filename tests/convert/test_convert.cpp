@@ -346,6 +346,58 @@ TEST_F(QnmConvert, EveryExportFormatKeepsWhatItsRowPromises)
     EXPECT_FALSE(fs::exists(P("b.1000.png")) || fs::exists(P("b.1007.png")));
 }
 
+// Every row that says it is lossless gives the frames back bit for bit at every size, the tiny
+// ones included (FFV1 of FFmpeg 5.1 lost pixels of frames 2 pixels wide or high and refused a
+// width of 1, and the export said it had succeeded), or it refuses. A row lossless up to 256
+// colours gets frames with at most 256; the others noise.
+TEST_F(QnmConvert, EveryLosslessExportIsExactAtEverySize)
+{
+    const auto noise = [](int k, int x, int y) {
+        const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+        const std::uint32_t h = ((u(k) * 7919u + u(x)) * 104729u + u(y) * 31337u) * 2654435761u;
+        return QnmWriter::Rgb{static_cast<std::uint8_t>(h >> 24),
+                              static_cast<std::uint8_t>(h >> 16),
+                              static_cast<std::uint8_t>(h >> 8)};
+    };
+    const auto fewColours = [](int k, int x, int y) {
+        const auto c = static_cast<std::uint8_t>(x + 3 * y + 5 * k);
+        return QnmWriter::Rgb{c, static_cast<std::uint8_t>(255 - c),
+                              static_cast<std::uint8_t>(c * 7)};
+    };
+    std::vector<std::pair<int, int>> sizes{{1280, 720}};
+    for (int w = 1; w <= 5; ++w) {
+        for (int h = 1; h <= 5; ++h) {
+            sizes.emplace_back(w, h);
+        }
+    }
+    for (const Convert::ExportFormat& format : Convert::ExportFormats()) {
+        if (format.fidelity == Convert::Fidelity::Lossy) {
+            continue;
+        }
+        for (const auto& [width, height] : sizes) {
+            const std::string stem = std::string(format.extension) + std::to_string(width) + "x" +
+                                     std::to_string(height);
+            SCOPED_TRACE(stem);
+            const std::string original =
+                dir_.Write(stem + ".qnm",
+                           QnmWriter::Encode(
+                               width, height, 3,
+                               format.fidelity == Convert::Fidelity::Exact ? noise : fewColours));
+            const std::string exported = P(ExportName(format, stem));
+            const Result out = Convert({original, exported});
+            if (out.status != 0) {
+                // A refusal must say so, and leave nothing.
+                EXPECT_EQ(out.status, 1);
+                EXPECT_NE(out.errors.find("lossless"), std::string::npos) << out.errors;
+                continue;
+            }
+            const Result back = Convert({exported, P(stem + "-back.qnm")});
+            ASSERT_EQ(back.status, 0) << back.errors;
+            EXPECT_TRUE(ReadAll(P(stem + "-back.qnm")) == ReadAll(original));
+        }
+    }
+}
+
 // The manual page and README tell of every format --help lists, so a new row is not left out
 // of them.
 TEST_F(QnmConvert, EveryExportFormatIsDocumented)
