@@ -87,6 +87,9 @@ int Convert(const Options& o)
     if (fromQnm && (o.width != 0 || o.height != 0)) {
         return Fail("--size is for making QNM files: exported frames keep their size", kUsage);
     }
+    if (fromQnm && o.allowLarge) {
+        return Fail("--allow-large is for making QNM files", kUsage);
+    }
     if (fromQnm) {
         Export(o, *format, progress);
     } else {

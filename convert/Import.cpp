@@ -291,6 +291,21 @@ std::string TooManyFrames(std::int64_t frames, bool estimate)
            " a QNM file can hold: cut it with --duration, --frames or --every";
 }
 
+// The refusal of frames past the format's 32-bit offset limit: `frames` is the count expected
+// (up front, an estimate) or the one the next frame would make.
+std::string PastOffsetLimit(std::int32_t width, std::int32_t height, std::int64_t frames,
+                            bool estimate)
+{
+    const std::int32_t fit = QnmFormat::FramesWithinOffsetLimit(std::int64_t{width} * height);
+    return std::string(estimate ? "has about " + std::to_string(frames) + " frames"
+                                : "has more than " + std::to_string(fit) + " frames") +
+           " of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a QNM file holds " + std::to_string(fit) +
+           " at this size, its planes starting within 2^31 - 1 bytes: cut it with --duration, "
+           "--frames or --every, make the frames smaller with --size, or write it anyway with "
+           "--allow-large (qnmview reads such files, other readers may not)";
+}
+
 class Importer
 {
 public:
@@ -317,12 +332,22 @@ public:
 private:
     void Keep(const MediaFrames& frames)
     {
+        const std::int64_t plane = std::int64_t{frames.Width()} * frames.Height();
+        const std::int32_t fit = QnmFormat::FramesWithinOffsetLimit(plane);
         if (!sink_) {
-            // The first kept frame fixes the output's frame size.
+            // The first kept frame fixes the output's frame size, and with the count expected,
+            // whether the file stays within the offset limit: refused before anything is written.
+            if (!o_.allowLarge && frames.Expected() > fit) {
+                throw Failure(o_.input, PastOffsetLimit(frames.Width(), frames.Height(),
+                                                        frames.Expected(), true));
+            }
             output_ = Output::OutputFile::Create(o_.output, o_.force ? Output::Existing::Replace
                                                                      : Output::Existing::Refuse);
-            sink_.emplace(output_, std::int64_t{frames.Width()} * frames.Height(),
-                          static_cast<std::int32_t>(frames.Expected()));
+            sink_.emplace(output_, plane, static_cast<std::int32_t>(frames.Expected()));
+        }
+        if (!o_.allowLarge && sink_->Count() == fit) {
+            throw Failure(o_.input,
+                          PastOffsetLimit(frames.Width(), frames.Height(), fit + 1, false));
         }
         sink_->Add(frames.Plane(0), frames.Plane(1), frames.Plane(2));
         progress_.Update(sink_->Count());

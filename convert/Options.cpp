@@ -109,7 +109,7 @@ bool TakesValue(std::string_view name)
 void CheckCompareOptions(const Options& o)
 {
     if (o.width != 0 || o.height != 0 || o.startUs != 0 || o.durationUs || o.every != 1 ||
-        o.force) {
+        o.force || o.allowLarge) {
         throw UsageError("--compare takes only --frames, --shortest and --json");
     }
     if (o.frames && o.shortest) {
@@ -146,6 +146,8 @@ Options ParseOptions(int argc, const char* const* argv)
             o.shortest = true;
         } else if (arg == "--force" || arg == "-y") {
             o.force = true;
+        } else if (arg == "--allow-large") {
+            o.allowLarge = true;
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Apply(std::string_view(arg).substr(0, eq), arg.substr(eq + 1), o);
         } else if (TakesValue(arg)) {
@@ -208,8 +210,12 @@ Options:
                        (default 24; 29.97 or 30000/1001 work)
   --start-number N     exporting PNG files: number the first file N (default 0)
   -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
-  --info               print frame size, frame count, expected and actual length, and
-                       whether FILE is complete, truncated or has trailing bytes
+  --allow-large        making QNM files only: write planes past byte 2^31 - 1, the
+                       format's 32-bit offset limit (qnmview reads such files; readers
+                       that seek with 32-bit offsets do not)
+  --info               print frame size, frame count, expected and actual length,
+                       whether FILE is complete, truncated or has trailing bytes, and
+                       whether its planes pass the 32-bit offset limit
   --compare            compare A with B frame by frame; A and B are QNM files or
                        anything a QNM file can be made from, decoded as they are read
   --json               --compare: print one JSON object instead of lines
@@ -218,7 +224,10 @@ Options:
   -v, --version        print the version
 
 A QNM file holds at most 32768 frames (what the viewer can address): a longer input
-is refused unless --duration, --frames or --every cut it down.
+is refused unless --duration, --frames or --every cut it down. Every plane must start
+within the first 2^31 - 1 bytes: at 1920 x 1080 that is 345 frames, at 3840 x 2160 86.
+An input with more frames at its size is refused (before anything is written when its
+length is known) unless --allow-large is given.
 
 OUTPUT appears only when complete: the work goes to an unnamed file in its folder,
 named at the end; an error, Ctrl+C or a killed process leaves nothing under any name

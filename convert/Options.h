@@ -40,6 +40,8 @@ struct Options
     std::int32_t startNumber = 0;
     Rate fps;
     bool force = false;
+    // Write a QNM file even when its planes lie past the format's 32-bit offset limit.
+    bool allowLarge = false;
     // --compare: JSON instead of lines; stop at the end of the shorter input.
     bool json = false;
     bool shortest = false;

@@ -74,6 +74,11 @@ std::string InfoText(const std::string& path, const QnmSource& source)
                                : "frames 0 to " + std::to_string(complete - 1) + " are complete") +
                 ")\n";
     }
+    if (const auto past = source.FirstFramePastOffsetLimit()) {
+        text += "past the 32-bit offset limit: frames from " + std::to_string(*past) +
+                " on have planes beyond byte " + std::to_string(QnmFormat::kMaxPlaneOffset) +
+                " (qnmview reads them; readers that seek with 32-bit offsets do not)\n";
+    }
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "core/QnmFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Convert {
@@ -25,6 +26,11 @@ public:
     std::int64_t ActualLength() const { return file_.Size(); }
     // Frames 0 to this minus one have every byte in the file; FrameCount() when complete.
     std::int32_t CompleteFrames() const;
+    // The first frame with a plane past the format's 32-bit offset limit; nothing when none is.
+    std::optional<std::int32_t> FirstFramePastOffsetLimit() const
+    {
+        return QnmFormat::FirstFramePastOffsetLimit(header_);
+    }
 
     // Reads frame k into `planes` (red, green then blue, PlaneSize() bytes each). Bytes past the
     // end of a truncated file are black, as the viewer shows them. Throws Failure when a read
@@ -38,8 +44,9 @@ private:
     std::int64_t planeSize_ = 0;
 };
 
-// The report --info prints: frame size, frame count, expected and actual length, and whether
-// the file is complete, truncated (from which frame on) or has trailing bytes.
+// The report --info prints: frame size, frame count, expected and actual length, whether the
+// file is complete, truncated (from which frame on) or has trailing bytes, and whether it passes
+// the format's 32-bit offset limit.
 std::string InfoText(const std::string& path, const QnmSource& source);
 
 } // namespace Convert

@@ -116,6 +116,31 @@ std::int32_t CompleteFrames(const Header& h, std::int64_t fileSize)
         std::min<std::int64_t>((fileSize - *blue) / *plane, h.FrameCount));
 }
 
+std::int32_t FramesWithinOffsetLimit(std::int64_t planeSize)
+{
+    if (planeSize <= 0) {
+        return 0;
+    }
+    // Frame N - 1's blue plane, the last, starts at 20 + (3N - 1) x P.
+    const std::int64_t planes = (kMaxPlaneOffset - kHeaderSize) / planeSize + 1;
+    return static_cast<std::int32_t>(planes / 3);
+}
+
+std::optional<std::int32_t> FirstFramePastOffsetLimit(const Header& h)
+{
+    // Within a frame the blue plane starts last, so the first blue plane past the limit decides.
+    const auto plane = PlaneSize(h.MaxX, h.MaxY);
+    const auto blue = PlaneOffset(h.MaxX, h.MaxY, h.FrameCount, Channel::Blue, 0);
+    if (!plane || *plane == 0 || !blue || h.FrameCount <= 0 ||
+        FramesWithinOffsetLimit(*plane) >= h.FrameCount) {
+        return std::nullopt;
+    }
+    if (*blue > kMaxPlaneOffset) {
+        return 0;
+    }
+    return static_cast<std::int32_t>((kMaxPlaneOffset - *blue) / *plane + 1);
+}
+
 std::optional<std::string> CheckHeader(const Header& header, std::int64_t fileSize)
 {
     const auto plane = PlaneSize(header.MaxX, header.MaxY);

@@ -63,4 +63,17 @@ std::optional<std::int64_t> FileLength(const Header& header);
 // FrameCount for a complete file, 0 when the sizes are unusable.
 std::int32_t CompleteFrames(const Header& header, std::int64_t fileSize);
 
+// The format's own limit: every plane offset fits a signed 32-bit value (readers may seek with
+// one). Files past it are written only when asked for; this program reads them.
+constexpr std::int64_t kMaxPlaneOffset = 2147483647;
+
+// How many frames of `planeSize` bytes a file holds with every plane offset within
+// kMaxPlaneOffset: the largest N with 20 + (3N - 1) x planeSize <= 2^31 - 1 (0 when even one frame
+// does not fit).
+std::int32_t FramesWithinOffsetLimit(std::int64_t planeSize);
+
+// The first frame with a plane past kMaxPlaneOffset in a file with this header; nothing when every
+// plane is within it or the sizes are unusable.
+std::optional<std::int32_t> FirstFramePastOffsetLimit(const Header& header);
+
 } // namespace QnmFormat

@@ -13,6 +13,8 @@
 #    to MP4 and MKV, on this machine's limits and under `prlimit --as` of QNM_BENCH_EXPORT_AS
 #    bytes (default 2 GiB, a budget of 1 GiB): the peak must stay within the budget, or the
 #    export be refused with the sizes.
+# QNM files are written with --allow-large: more than 345 frames of 1080p (86 of 4K) pass the
+# format's 32-bit offset limit.
 # Work files go to a folder bench-convert in QNM_BENCH_DIR (default: the build directory), removed
 # at the end.
 set -euo pipefail
@@ -63,7 +65,7 @@ rm -f "$work"/*.times
 for ((i = 0; i < reps; i++)); do
   measure ffmpeg ffmpeg -hide_banner -loglevel error -y -i "$input" -pix_fmt gbrp -f rawvideo "$work/out.raw"
   rm -f "$work/out.raw"
-  measure convert "$convert" -y "$input" "$work/out.qnm"
+  measure convert "$convert" -y --allow-large "$input" "$work/out.qnm"
   rm -f "$work/out.qnm"
 done
 echo
@@ -79,7 +81,7 @@ echo "| 1080p H.264 import | peak RSS MB | wall s |"
 echo "|---|---|---|"
 for n in $rss_frames; do
   input=$(clip "$n")
-  /usr/bin/time -f "%M %e" -o "$work/rss.txt" "$convert" -y "$input" "$work/out.qnm" >/dev/null
+  /usr/bin/time -f "%M %e" -o "$work/rss.txt" "$convert" -y --allow-large "$input" "$work/out.qnm" >/dev/null
   rm -f "$work/out.qnm" "$input"
   awk -v n="$n" '{ printf "| %d frames | %.1f | %s |\n", n, $1 / 1024, $2 }' "$work/rss.txt"
 done
@@ -91,7 +93,7 @@ echo "| 3840x2160 export, $export_frames frames | limit | budget MB | peak RSS M
 echo "|---|---|---|---|---|---|"
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=3840x2160:rate=30 \
   -frames:v "$export_frames" -c:v libx264 -preset ultrafast "$work/4k.mp4"
-"$convert" -y "$work/4k.mp4" "$work/4k.qnm" >/dev/null
+"$convert" -y --allow-large "$work/4k.mp4" "$work/4k.qnm" >/dev/null
 rm -f "$work/4k.mp4"
 physical=$(($(getconf _PHYS_PAGES) * $(getconf PAGESIZE)))
 for format in mp4 mkv; do

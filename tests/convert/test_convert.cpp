@@ -579,6 +579,57 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
     EXPECT_EQ(ReadQnm(P("o.qnm")).frames, 100);
 }
 
+// Every plane offset of a QNM file must fit a signed 32-bit value: at 4096 x 4096 pixels that is
+// 42 frames. Without writing gigabytes: an input whose length is known is refused before anything
+// is written, --allow-large is shown to lift the refusal by a file size limit that stops the
+// write instead, and --info reads a sparse file past the limit.
+TEST_F(QnmConvert, FramesPastTheOffsetLimitAreRefusedUnlessAllowed)
+{
+    const std::string clip = Clip(50);
+    const auto before = Fixtures::FolderNames(P(""));
+    // Under a file size limit, so a regression fails here instead of filling the disk.
+    const std::string limit = "--fsize=1000000";
+    Result r = ChildProcess::Run("prlimit",
+                                 {limit, QNM_CONVERT, "--size", "4096x4096", clip, P("big.qnm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("clip50.mp4: has about 50 frames of 4096 x 4096 pixels; a QNM file "
+                            "holds 42 at this size"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("--allow-large"), std::string::npos) << r.errors;
+    EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+
+    r = ChildProcess::Run("prlimit", {limit, QNM_CONVERT, "--allow-large", "--size", "4096x4096",
+                                      clip, P("big.qnm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("big.qnm: the file would be larger than"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+
+    r = Convert({"--allow-large", Animation("small.qnm", 2, 2, 1), P("small.mkv")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("--allow-large is for making QNM files"), std::string::npos);
+
+    // 1000 x 1000 pixels: 716 frames fit; of 720, frames 708 to 719 have blue planes past it.
+    struct Case
+    {
+        std::int32_t frames;
+        bool past;
+    };
+    for (const Case& c : {Case{720, true}, Case{716, false}}) {
+        SCOPED_TRACE(c.frames);
+        const std::string large = dir_.Write("large.qnm", QnmWriter::Header(999, 999, c.frames));
+        fs::resize_file(large, 20 + std::uintmax_t{3} * 1000000 * std::uintmax_t(c.frames));
+        r = Convert({"--info", large});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_NE(r.output.find("complete\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("past the 32-bit offset limit: frames from 708 on have planes "
+                                "beyond byte 2147483647") != std::string::npos,
+                  c.past)
+            << r.output;
+    }
+}
+
 TEST_F(QnmConvert, OutputsAreReplacedOnlyWhenAskedAndOnlyWhenRegular)
 {
     const std::string good = Animation("good.qnm", 4, 4, 2);

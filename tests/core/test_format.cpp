@@ -123,6 +123,44 @@ TEST(Format, CompleteFramesCountWholeBluePlanes)
     EXPECT_EQ(QnmFormat::FileLength({QnmFormat::kMagic, 0, max - 1, max - 1, max}), std::nullopt);
 }
 
+// Every plane offset must fit a signed 32-bit value. 1000 x 1000 pixels, 720 frames is a file of
+// 2 160 000 020 bytes whose frames 708 to 719 have blue planes past 2^31 - 1; 716 frames fit.
+TEST(Format, ThirtyTwoBitOffsetLimit)
+{
+    struct Case
+    {
+        std::int64_t plane;
+        std::int32_t fit;
+    };
+    const Case fits[] = {
+        {1000000, 716},  {1, 715827876}, // frame 715827875's blue plane starts at 2^31 - 1 exactly
+        {715827882, 1},                  // one frame: blue at 20 + 2P = 1 431 655 784
+        {1073741824, 0},                 // 2^30: even frame 0's blue plane is past the limit
+        {0, 0},
+    };
+    for (const Case& c : fits) {
+        SCOPED_TRACE(c.plane);
+        EXPECT_EQ(QnmFormat::FramesWithinOffsetLimit(c.plane), c.fit);
+        if (c.fit > 0) {
+            const auto last =
+                QnmFormat::PlaneOffset(c.plane, c.fit, QnmFormat::Channel::Blue, c.fit - 1);
+            const auto past =
+                QnmFormat::PlaneOffset(c.plane, c.fit + 1, QnmFormat::Channel::Blue, c.fit);
+            EXPECT_LE(*last, QnmFormat::kMaxPlaneOffset);
+            EXPECT_GT(*past, QnmFormat::kMaxPlaneOffset);
+        }
+    }
+    const auto first = [](std::int32_t maxX, std::int32_t maxY, std::int32_t frames) {
+        return QnmFormat::FirstFramePastOffsetLimit({QnmFormat::kMagic, 0, maxX, maxY, frames});
+    };
+    EXPECT_EQ(first(999, 999, 720), 708);
+    EXPECT_EQ(first(999, 999, 716), std::nullopt);
+    EXPECT_EQ(first(999, 999, 717), 714); // one frame more moves the blue block out
+    EXPECT_EQ(first(32767, 32767, 1), 0);
+    EXPECT_EQ(first(3, 1, 10), std::nullopt);
+    EXPECT_EQ(first(-5, 1, 10), std::nullopt);
+}
+
 struct HeaderCase
 {
     const char* name;

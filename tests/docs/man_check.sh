@@ -6,6 +6,9 @@
 #   man_check.sh keys QNMVIEW PAGE     the page's KEYS section lists exactly the key and mouse
 #                                      tables that "qnmview --help" prints: same keys, same
 #                                      order, each entry opening with the help's description
+#   man_check.sh options PROGRAM PAGE  the page's OPTIONS section names the same long options,
+#                                      in the same order, as the "Options:" part of
+#                                      "PROGRAM --help"
 set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -65,8 +68,34 @@ $got"
   echo "ok: ${#w[@]} keys agree"
 }
 
+# The long option of each row of --help's "Options:" part (indented lines starting with '-').
+help_options() {
+  awk '/^Options:/ { inside = 1; next }
+       /^$/ { inside = 0 }
+       inside && /^  -/ { if (match($0, /--[a-z-]+/)) print substr($0, RSTART, RLENGTH) }'
+}
+
+# The same from the tag line after each ".TP" of the page's OPTIONS section.
+page_options() {
+  awk '/^\.SH / { inside = ($2 == "OPTIONS"); next }
+       inside && /^\.TP/ { tag = 1; next }
+       inside && tag { tag = 0; gsub(/\\-/, "-")
+                       if (match($0, /--[a-z-]+/)) print substr($0, RSTART, RLENGTH) }' "$1"
+}
+
+options() {
+  local program=$1 page=$2 want got
+  want=$("$program" --help | help_options)
+  [ -n "$want" ] || fail "$program --help prints no \"Options:\" part"
+  got=$(page_options "$page")
+  [ "$want" = "$got" ] || fail "the options of --help and of the page's OPTIONS differ:
+$(diff <(echo "$want") <(echo "$got") || true)"
+  echo "ok: $(wc -l <<<"$want") options agree"
+}
+
 case ${1:-} in
   lint) shift; lint "$@" ;;
   keys) shift; keys "$@" ;;
-  *) fail "usage: $0 lint PAGE... | keys QNMVIEW PAGE" ;;
+  options) shift; options "$@" ;;
+  *) fail "usage: $0 lint PAGE... | keys QNMVIEW PAGE | options PROGRAM PAGE" ;;
 esac
