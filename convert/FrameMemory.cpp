@@ -30,6 +30,9 @@ constexpr int kX264MaxThreads = 16;
 // PNG's encoders a few.
 constexpr Bytes kFfv1PerPixel = 144;
 constexpr Bytes kSmallEncoderPerPixel = 8;
+// A lossless export decodes every packet again to compare it with its frame: the decoder, its
+// frame, a scratch frame and the frame read back (peak RSS +43 MB for 1080p FFV1 and PNG).
+constexpr Bytes kLosslessCheckPerPixel = 24;
 
 Bytes Pixels(int width, int height)
 {
@@ -104,7 +107,9 @@ Bytes ExportBytes(const ExportFormat& row, int width, int height)
         const AVPixelFormat format = row.pixelFormat(width, height);
         return Add(frame, X264Bytes(width, height, format, X264SettingsFor(width, height, format)));
     }
-    return Add(frame, Mul(pixels, IsEncoder(row, "ffv1") ? kFfv1PerPixel : kSmallEncoderPerPixel));
+    const Bytes check = row.fidelity == Fidelity::Exact ? kLosslessCheckPerPixel : 0;
+    return Add(frame, Mul(pixels, (IsEncoder(row, "ffv1") ? kFfv1PerPixel : kSmallEncoderPerPixel) +
+                                      check));
 }
 
 Bytes ImportBytes(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int decodedFrames,
