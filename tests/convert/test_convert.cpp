@@ -777,7 +777,7 @@ TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
     // 746 KB of PNG that decodes to 300 MB, and the planes as much again.
     Ffmpeg({"-f", "lavfi", "-i", "color=c=red:size=10000x10000", "-frames:v", "1", P("big.png")});
     const auto sparse = [&](const std::string& name, int side) {
-        const std::string path =
+        std::string path =
             dir_.Write(name, QnmWriter::Header(side - 1, side - 1, 2)); // two black frames
         fs::resize_file(path, 20 + 6 * std::uintmax_t(side) * std::uintmax_t(side));
         return path;

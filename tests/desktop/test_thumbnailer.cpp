@@ -254,7 +254,7 @@ TEST_F(Thumbnailer, FramesOverTheMemoryBudgetAreRefusedWithTheSizes)
 #endif
     // A header whose frames are large, in a sparse file long enough to pass the length check.
     const auto sparse = [&](const std::string& name, int side) {
-        const std::string path = dir_.Write(name, QnmWriter::Header(side - 1, side - 1, 1));
+        std::string path = dir_.Write(name, QnmWriter::Header(side - 1, side - 1, 1));
         std::filesystem::resize_file(path, 20 + 3 * std::uintmax_t(side) * std::uintmax_t(side));
         return path;
     };
