@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  --append BYTES              add that many bytes counting up after the frames\n"
     "  --length BYTES              cut the file to BYTES, or extend it with a hole\n";
 
-struct Spec
+struct Request
 {
     std::string out;
     int width = 320, height = 240, frames = 48;
@@ -58,9 +58,9 @@ std::int32_t Word(std::string_view text)
     return static_cast<std::int32_t>(Number(text)); // wraps on purpose: any bit pattern
 }
 
-Spec Parse(int argc, char** argv)
+Request Parse(int argc, char** argv)
 {
-    Spec spec;
+    Request request;
     std::vector<std::string> positional;
     const auto value = [&](int& i) -> std::string {
         if (++i >= argc) {
@@ -71,20 +71,20 @@ Spec Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--fill") {
-            spec.fill = value(i);
+            request.fill = value(i);
         } else if (arg == "--sparse") {
-            spec.sparse = true;
+            request.sparse = true;
         } else if (arg == "--header") {
             const std::int32_t maxX = Word(value(i)), maxY = Word(value(i));
-            spec.header = QnmFormat::Header{0, 0, maxX, maxY, Word(value(i))};
+            request.header = QnmFormat::Header{0, 0, maxX, maxY, Word(value(i))};
         } else if (arg == "--magic") {
-            spec.magic = value(i);
+            request.magic = value(i);
         } else if (arg == "--second-word") {
-            spec.secondWord = Word(value(i));
+            request.secondWord = Word(value(i));
         } else if (arg == "--append") {
-            spec.append = Number(value(i));
+            request.append = Number(value(i));
         } else if (arg == "--length") {
-            spec.length = Number(value(i));
+            request.length = Number(value(i));
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw std::invalid_argument("unknown option " + std::string(arg));
         } else {
@@ -94,21 +94,21 @@ Spec Parse(int argc, char** argv)
     if (positional.size() != 1 && positional.size() != 4) {
         throw std::invalid_argument("give OUT.qnm and, optionally, WIDTH HEIGHT FRAMES");
     }
-    spec.out = positional[0];
+    request.out = positional[0];
     if (positional.size() == 4) {
-        spec.width = static_cast<int>(Number(positional[1]));
-        spec.height = static_cast<int>(Number(positional[2]));
-        spec.frames = static_cast<int>(Number(positional[3]));
-    } else if (spec.header) {
-        spec.frames = 0;
+        request.width = static_cast<int>(Number(positional[1]));
+        request.height = static_cast<int>(Number(positional[2]));
+        request.frames = static_cast<int>(Number(positional[3]));
+    } else if (request.header) {
+        request.frames = 0;
     }
-    if (spec.width < 1 || spec.height < 1 || spec.frames < 0 ||
-        spec.frames > QnmFormat::kMaxFrameCount || spec.magic.size() != 4 || spec.append < 0 ||
-        (spec.length && *spec.length < 0)) {
+    if (request.width < 1 || request.height < 1 || request.frames < 0 ||
+        request.frames > QnmFormat::kMaxFrameCount || request.magic.size() != 4 ||
+        request.append < 0 || (request.length && *request.length < 0)) {
         throw std::invalid_argument("sizes must be positive, frames 0 to 32768, the magic four "
                                     "bytes and lengths not negative");
     }
-    return spec;
+    return request;
 }
 
 std::uint8_t Hex(std::string_view two)
@@ -121,15 +121,15 @@ std::uint8_t Hex(std::string_view two)
     return static_cast<std::uint8_t>(value);
 }
 
-QnmWriter::PixelFunction PixelsOf(const Spec& spec)
+QnmWriter::PixelFunction PixelsOf(const Request& request)
 {
-    if (spec.fill == "demo") {
-        return [w = spec.width, h = spec.height, n = spec.frames](int k, int x, int y) {
+    if (request.fill == "demo") {
+        return [w = request.width, h = request.height, n = request.frames](int k, int x, int y) {
             return QnmWriter::DemoPixel(k, x, y, w, h, n);
         };
     }
-    if (spec.fill == "bytes") {
-        return [w = spec.width, h = spec.height](int k, int x, int y) {
+    if (request.fill == "bytes") {
+        return [w = request.width, h = request.height](int k, int x, int y) {
             const std::uint64_t at = (std::uint64_t(k) * h + y) * w + x;
             const auto v = static_cast<std::uint8_t>(at * 37 + std::uint64_t(k));
             return QnmWriter::Rgb{v, static_cast<std::uint8_t>(v + 85),
@@ -137,9 +137,9 @@ QnmWriter::PixelFunction PixelsOf(const Spec& spec)
         };
     }
     std::vector<QnmWriter::Rgb> colours;
-    for (std::size_t at = 0; at < spec.fill.size(); at += 7) {
-        const std::string_view c = std::string_view(spec.fill).substr(at, 6);
-        if (c.size() != 6 || (at + 6 < spec.fill.size() && spec.fill[at + 6] != ',')) {
+    for (std::size_t at = 0; at < request.fill.size(); at += 7) {
+        const std::string_view c = std::string_view(request.fill).substr(at, 6);
+        if (c.size() != 6 || (at + 6 < request.fill.size() && request.fill[at + 6] != ',')) {
             throw std::invalid_argument("--fill wants demo, bytes or RRGGBB[,RRGGBB...]");
         }
         colours.push_back({Hex(c.substr(0, 2)), Hex(c.substr(2, 2)), Hex(c.substr(4, 2))});
@@ -147,35 +147,36 @@ QnmWriter::PixelFunction PixelsOf(const Spec& spec)
     return [colours](int k, int, int) { return colours[std::size_t(k) % colours.size()]; };
 }
 
-std::vector<std::uint8_t> Contents(const Spec& spec)
+std::vector<std::uint8_t> Contents(const Request& request)
 {
     std::vector<std::uint8_t> bytes;
-    if (!spec.sparse && spec.frames > 0) {
-        bytes = QnmWriter::Encode(spec.width, spec.height, spec.frames, PixelsOf(spec));
+    if (!request.sparse && request.frames > 0) {
+        bytes = QnmWriter::Encode(request.width, request.height, request.frames, PixelsOf(request));
     } else {
         bytes.resize(QnmFormat::kHeaderSize);
     }
-    QnmFormat::Header header =
-        spec.header.value_or(QnmFormat::HeaderFor(spec.width, spec.height, spec.frames));
-    header.reserved = spec.secondWord;
+    QnmFormat::Header header = request.header.value_or(
+        QnmFormat::HeaderFor(request.width, request.height, request.frames));
+    header.reserved = request.secondWord;
     const auto encoded = QnmFormat::EncodeHeader(header);
     std::copy(encoded.begin(), encoded.end(), bytes.begin());
-    std::memcpy(bytes.data(), spec.magic.data(), 4);
-    for (std::int64_t i = 0; i < spec.append; ++i) {
+    std::memcpy(bytes.data(), request.magic.data(), 4);
+    for (std::int64_t i = 0; i < request.append; ++i) {
         bytes.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     }
     return bytes;
 }
 
-void Write(const Spec& spec)
+void Write(const Request& request)
 {
-    const std::vector<std::uint8_t> bytes = Contents(spec);
+    const std::vector<std::uint8_t> bytes = Contents(request);
     std::int64_t length = static_cast<std::int64_t>(bytes.size());
-    if (spec.sparse) {
-        length = *QnmFormat::FileLength(QnmFormat::HeaderFor(spec.width, spec.height, spec.frames));
+    if (request.sparse) {
+        length = *QnmFormat::FileLength(
+            QnmFormat::HeaderFor(request.width, request.height, request.frames));
     }
-    length = spec.length.value_or(length);
-    const int fd = ::open(spec.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    length = request.length.value_or(length);
+    const int fd = ::open(request.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int error = fd < 0 ? errno : 0;
     if (error == 0) {
         const auto kept = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
@@ -188,7 +189,7 @@ void Write(const Spec& spec)
         error = errno;
     }
     if (error != 0) {
-        throw std::runtime_error(spec.out + ": " + std::strerror(error));
+        throw std::runtime_error(request.out + ": " + std::strerror(error));
     }
 }
 
@@ -196,16 +197,16 @@ void Write(const Spec& spec)
 
 int main(int argc, char** argv)
 {
-    Spec spec;
+    Request request;
     try {
-        spec = Parse(argc, argv);
-        PixelsOf(spec); // a bad --fill is a usage error even when no pixel is written
+        request = Parse(argc, argv);
+        PixelsOf(request); // a bad --fill is a usage error even when no pixel is written
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "qnm-make-demo: %s\n%s", e.what(), kUsage);
         return 2;
     }
     try {
-        Write(spec);
+        Write(request);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qnm-make-demo: %s\n", e.what());
         return 1;
