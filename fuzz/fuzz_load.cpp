@@ -5,6 +5,7 @@
 // The second header word is ignored by the viewer, so the target reads it to choose the picture
 // sizes, whether another animation was on screen before, and whether the file shrinks under the
 // viewer; the file the viewer sees is the input, byte for byte.
+#include "core/MemoryBudget.h"
 #include "core/Module1.h"
 #include "fuzz/ScratchFile.h"
 #include "tests/support/FakeWindow.h"
@@ -113,9 +114,23 @@ void CheckLoad(const Module1::ViewerState& state, const FakeWindow::Window& wind
     Check(!state.FileNumber.IsOpen());
 }
 
+// Frames taller than 2^24 rows go to the plain reference scaler, which under the sanitizers
+// takes minutes for one draw. The budget of a 64 MiB machine refuses every frame that large (and
+// so exercises the refusal) while leaving every other path of the scaler reachable.
+void LimitMemory()
+{
+    static const bool limited = [] {
+        MemoryBudget::SetForTesting(
+            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 64u << 20});
+        return true;
+    }();
+    (void)limited;
+}
+
 void Run(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = ScratchFile::Path("input.qnm");
+    LimitMemory();
     WriteAll(path, data, size);
     const std::uint32_t knobs = SecondWord(data, size);
 
