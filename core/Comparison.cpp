@@ -44,39 +44,20 @@ std::int16_t LoadB(const ViewerState& a, ViewerState& b, Toolkit::MainWindow& wi
 {
     Module1::AnimationFile file = Module1::AnimationFile::Open(path);
     QnmFormat::Header header;
-    std::optional<std::string> rejection = QnmFormat::ReadHeader(file, path, header);
-    Plane red, green, blue;
+    // Read as A is: a file shorter than one plane shows black where it ends.
+    std::optional<std::string> rejection =
+        QnmFormat::ReadHeader(file, path, header, QnmFormat::ShortFile::Accept);
+    Module1::LoadedAnimation loaded{header, {}, {}, {}, std::move(file), path};
     if (!rejection) {
         const std::int64_t size = *QnmFormat::PlaneSize(header.MaxX, header.MaxY);
-        const MemoryBudget::Bytes needed = LoadBytes(a, b, header, size, window.Picture());
-        const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
-        rejection = "cannot show this animation: its " +
-                    MemoryBudget::TooLargeReason(header.MaxX + std::int64_t{1},
-                                                 header.MaxY + std::int64_t{1}, needed, budget);
-        try {
-            if (needed <= budget) {
-                red = Plane(static_cast<std::size_t>(size));
-                green = Plane(static_cast<std::size_t>(size));
-                blue = Plane(static_cast<std::size_t>(size));
-                rejection.reset();
-            }
-        } catch (const std::bad_alloc&) {
-        }
+        rejection =
+            Module1::AllocatePlanes(loaded, size, LoadBytes(a, b, header, size, window.Picture()));
     }
     if (rejection) {
         window.MsgBox(*rejection);
         return -1;
     }
-    std::string filePath = path;
-    b.MaxX = header.MaxX;
-    b.MaxY = header.MaxY;
-    b.FrameCount = header.FrameCount;
-    b.RedPlane = std::move(red);
-    b.GreenPlane = std::move(green);
-    b.BluePlane = std::move(blue);
-    b.FileNumber = std::move(file);
-    b.FilePath = std::move(filePath);
-    b.PlanesFrame = -1;
+    Module1::Adopt(b, std::move(loaded));
     b.LoadState = 0;
     return 0;
 }

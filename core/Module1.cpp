@@ -33,33 +33,16 @@ MemoryBudget::Bytes LoadBytes(std::int64_t planeSize, const ViewerState& state,
     return MemoryBudget::Total(needs);
 }
 
-// Makes the zero-filled planes of the animation `header` describes, or tells why they cannot be
+// Makes the zero-filled planes of the animation `loaded` describes, or tells why they cannot be
 // had. No frame of an empty animation is ever drawn, so it needs no planes.
-std::optional<std::string> MakePlanes(const QnmFormat::Header& header, const ViewerState& state,
-                                      const Toolkit::MainWindow& window,
-                                      const Dib_Related::PictureSurface& picture, Plane& red,
-                                      Plane& green, Plane& blue)
+std::optional<std::string> MakePlanes(const ViewerState& state, const Toolkit::MainWindow& window,
+                                      const Dib_Related::PictureSurface& picture,
+                                      LoadedAnimation& loaded)
 {
+    const QnmFormat::Header& header = loaded.header;
     const std::int64_t size =
         header.FrameCount > 0 ? *QnmFormat::PlaneSize(header.MaxX, header.MaxY) : 0;
-    const MemoryBudget::Bytes needed = LoadBytes(size, state, picture, window.HeldBesidePlanes());
-    const auto tooLarge = [&](MemoryBudget::Bytes budget) {
-        return "cannot show this animation: its " +
-               MemoryBudget::TooLargeReason(header.MaxX + std::int64_t{1},
-                                            header.MaxY + std::int64_t{1}, needed, budget);
-    };
-    if (const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
-        needed > budget) {
-        return tooLarge(budget);
-    }
-    try {
-        red = Plane(static_cast<std::size_t>(size));
-        green = Plane(static_cast<std::size_t>(size));
-        blue = Plane(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return tooLarge(MemoryBudget::kUnlimited);
-    }
-    return std::nullopt;
+    return AllocatePlanes(loaded, size, LoadBytes(size, state, picture, window.HeldBesidePlanes()));
 }
 
 } // namespace
@@ -76,6 +59,41 @@ void ReadFrame(ViewerState& state, std::int32_t k)
                                             {state.RedPlane, state.GreenPlane, state.BluePlane});
     state.PlanesFrame = whole ? k : -1;
     state.PlanesVersion = version;
+}
+
+std::optional<std::string> AllocatePlanes(LoadedAnimation& loaded, std::int64_t planeSize,
+                                          MemoryBudget::Bytes needed)
+{
+    const auto tooLarge = [&](MemoryBudget::Bytes budget) {
+        return "cannot show this animation: its " +
+               MemoryBudget::TooLargeReason(loaded.header.MaxX + std::int64_t{1},
+                                            loaded.header.MaxY + std::int64_t{1}, needed, budget);
+    };
+    if (const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
+        needed > budget) {
+        return tooLarge(budget);
+    }
+    try {
+        loaded.red = Plane(static_cast<std::size_t>(planeSize));
+        loaded.green = Plane(static_cast<std::size_t>(planeSize));
+        loaded.blue = Plane(static_cast<std::size_t>(planeSize));
+    } catch (const std::bad_alloc&) {
+        return tooLarge(MemoryBudget::kUnlimited);
+    }
+    return std::nullopt;
+}
+
+void Adopt(ViewerState& state, LoadedAnimation&& loaded) noexcept
+{
+    state.MaxX = loaded.header.MaxX;
+    state.MaxY = loaded.header.MaxY;
+    state.FrameCount = loaded.header.FrameCount;
+    state.RedPlane = std::move(loaded.red);
+    state.GreenPlane = std::move(loaded.green);
+    state.BluePlane = std::move(loaded.blue);
+    state.FileNumber = std::move(loaded.file);
+    state.FilePath = std::move(loaded.path);
+    state.PlanesFrame = -1;
 }
 
 std::uint64_t PlaneBytes(const ViewerState& state)
@@ -113,25 +131,15 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
         QnmFormat::ReadHeader(file, path, header, QnmFormat::ShortFile::Accept);
     state.FileNumber.Close();
 
-    Plane red, green, blue;
-    std::string filePath = path; // copied before the switch, which must not fail half way
+    LoadedAnimation loaded{header, {}, {}, {}, std::move(file), path};
     if (!rejection) {
-        rejection = MakePlanes(header, state, window, window.Picture(), red, green, blue);
+        rejection = MakePlanes(state, window, window.Picture(), loaded);
     }
     if (rejection) {
         window.MsgBox(*rejection);
         return -1;
     }
-    // Nothing below can fail, so the state switches to the new animation as a whole.
-    state.MaxX = header.MaxX;
-    state.MaxY = header.MaxY;
-    state.FrameCount = header.FrameCount;
-    state.RedPlane = std::move(red);
-    state.GreenPlane = std::move(green);
-    state.BluePlane = std::move(blue);
-    state.FileNumber = std::move(file);
-    state.FilePath = std::move(filePath);
-    state.PlanesFrame = -1;
+    Adopt(state, std::move(loaded));
 
     window.FrameScrollBar().SetValue(0); // may show frame 0 at once, through the change handler
     window.FrameScrollBar().SetMax(static_cast<std::int16_t>(state.FrameCount - 1));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace Module1 {
@@ -36,6 +37,26 @@ struct ViewerState
 
 // Bytes held by the three planes.
 std::uint64_t PlaneBytes(const ViewerState& state);
+
+// An animation made ready to be shown, before the switch to it: its header, its zero-filled
+// planes, its open file and the path that file was opened with.
+struct LoadedAnimation
+{
+    QnmFormat::Header header;
+    Plane red, green, blue;
+    AnimationFile file;
+    std::string path;
+};
+
+// Allocates `loaded`'s three zero-filled planes of `planeSize` bytes when `needed` bytes, all a
+// load holds at its peak, fit the memory budget; otherwise tells why not ("cannot show this
+// animation: its frames of W x H pixels are too large ...").
+std::optional<std::string> AllocatePlanes(LoadedAnimation& loaded, std::int64_t planeSize,
+                                          std::uint64_t needed);
+
+// Makes `state` hold the animation `loaded`, with no frame read yet (LoadState is the caller's).
+// Nothing in it can fail, so a state switches to a new animation as a whole or not at all.
+void Adopt(ViewerState& state, LoadedAnimation&& loaded) noexcept;
 
 // The text shown for a file that is not an animation at all.
 inline constexpr const char* kNotAnAnimation = QnmFormat::kNotAnAnimation;

@@ -89,13 +89,32 @@ TEST_F(ComparisonTest, BShowsTheFrameWithAsNumberAndBlackPastItsEnd)
     EXPECT_TRUE(b_.RedPlane.empty());
 }
 
+TEST_F(ComparisonTest, BShorterThanOnePlaneIsShownAsAWouldBe)
+{
+    // The header and the first 5 bytes of frame 0's red plane: the rest reads as black.
+    std::vector<std::uint8_t> bytes = QnmWriter::Encode(kW, kH, 2, PixelB);
+    bytes.resize(QnmWriter::Header(kW - 1, kH - 1, 2).size() + 5);
+    const std::string path = dir_.Write("short.qnm", bytes);
+    ASSERT_EQ(Comparison::LoadB(a_, b_, window_, path), 0);
+    EXPECT_TRUE(window_.messages.empty());
+    ASSERT_TRUE(Comparison::ReadB(b_, 0));
+    const std::size_t n = kW * kH;
+    std::vector<std::uint8_t> red(n, 0);
+    const std::vector<std::uint8_t> full = Plane(kW, kH, 0, &Rgb::r, PixelB);
+    std::copy_n(full.begin(), 5, red.begin());
+    EXPECT_EQ(Bytes(b_.RedPlane.data(), n), red);
+    EXPECT_EQ(Bytes(b_.GreenPlane.data(), n), std::vector<std::uint8_t>(n, 0));
+    ASSERT_TRUE(Comparison::ReadB(b_, 1));
+    EXPECT_EQ(Bytes(b_.RedPlane.data(), n), std::vector<std::uint8_t>(n, 0));
+}
+
 TEST_F(ComparisonTest, AFailedLoadLeavesAAndTheOldB)
 {
     ASSERT_EQ(Comparison::LoadB(a_, b_, window_, pathB_), 0);
     ASSERT_TRUE(Comparison::ReadB(b_, 1));
     const std::size_t n = kW * kH;
     dir_.Write("text.qnm", {'h', 'e', 'l', 'l', 'o', '\n'});
-    dir_.Write("damaged.qnm", QnmWriter::Header(kW - 1, kH - 1, 5)); // no pixel data
+    dir_.Write("damaged.qnm", QnmWriter::Header(-2, kH - 1, 5));
     dir_.Write("big.qnm", QnmWriter::Encode(64, 64, 1, PixelA));
     // B's own planes, A's, and a wipe's fit; 64 x 64 frames beside them do not.
     const MemoryBudget::Bytes needed =
@@ -107,7 +126,7 @@ TEST_F(ComparisonTest, AFailedLoadLeavesAAndTheOldB)
     const Case cases[] = {
         {"missing.qnm", ""},
         {"text.qnm", "not a Quenmoor animation"},
-        {"damaged.qnm", "damaged Quenmoor animation"},
+        {"damaged.qnm", "damaged Quenmoor animation: invalid frame size"},
         {"big.qnm", "cannot show this animation: its frames of 64 x 64 pixels are too large"},
     };
     MemoryBudget::SetForTesting(MemoryBudget::Limits{2 * needed});
