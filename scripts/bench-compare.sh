@@ -19,23 +19,8 @@ frames=${QNM_BENCH_FRAMES:-120}
 reps=${QNM_BENCH_REPS:-5}
 rss_frames=${QNM_BENCH_RSS_FRAMES:-30 300}
 
-scripts/install-deps.sh # FFmpeg's libraries and the ffmpeg program
-[ -x /usr/bin/time ] || {
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
-}
-if [ -z "$build" ]; then
-  build=build
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnm-convert >&2
-fi
-convert=$build/convert/qnm-convert
-
-work=${QNM_BENCH_DIR:-$build}/bench-compare
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+. scripts/lib/converter-bench.sh
+converter_bench_setup bench-compare "$build"
 
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 # pair FRAMES -> makes render, encode and noisy files of that many 1080p frames
@@ -48,15 +33,6 @@ pair() {
   ff -i "$work/render$n.mkv" -vf noise=alls=8:allf=t -c:v ffv1 -pix_fmt gbrp "$work/noisy$n.mkv"
 }
 
-# measure NAME COMMAND...: appends "wall cpu" seconds of one run to $work/NAME.times
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -q -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time.txt" >>"$work/$name.times"
-}
-median() { sort -n -k"$2" "$work/$1.times" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
-
 echo "Compare speed: 1080p, $frames frames, $reps runs each..." >&2
 pair "$frames"
 echo
@@ -67,7 +43,7 @@ for b in encode"$frames".mp4 noisy"$frames".mkv; do
   rm -f "$work"/*.times
   for ((i = 0; i < reps; i++)); do
     measure ffmpeg ffmpeg -hide_banner -loglevel error -i "$a" -i "$work/$b" -lavfi psnr -f null -
-    measure convert "$convert" --compare "$a" "$work/$b"
+    measure --any-status convert "$convert" --compare "$a" "$work/$b"
   done
   awk -v name="render.mkv vs $b" -v fw="$(median ffmpeg 1)" -v fc="$(median ffmpeg 2)" \
     -v cw="$(median convert 1)" -v cc="$(median convert 2)" \

@@ -24,23 +24,8 @@ frames=${QNM_BENCH_FRAMES:-240}
 reps=${QNM_BENCH_REPS:-5}
 rss_frames=${QNM_BENCH_RSS_FRAMES:-60 600}
 
-scripts/install-deps.sh # FFmpeg's libraries and the ffmpeg program
-[ -x /usr/bin/time ] || {
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
-}
-if [ -z "$build" ]; then
-  build=build
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnm-convert >&2
-fi
-convert=$build/convert/qnm-convert
-
-work=${QNM_BENCH_DIR:-$build}/bench-convert
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+. scripts/lib/converter-bench.sh
+converter_bench_setup bench-convert "$build"
 
 clip() { # FRAMES -> path of a 1080p H.264 clip of that many frames
   local path=$work/clip$1.mp4
@@ -49,15 +34,6 @@ clip() { # FRAMES -> path of a 1080p H.264 clip of that many frames
     -pix_fmt yuv420p "$path"
   echo "$path"
 }
-
-# measure NAME COMMAND...: appends "wall cpu" seconds of one run to $work/NAME.times
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time.txt" >>"$work/$name.times"
-}
-median() { sort -n -k"$2" "$work/$1.times" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "Import speed: 1080p H.264, $frames frames, $reps runs each..." >&2
 input=$(clip "$frames")
