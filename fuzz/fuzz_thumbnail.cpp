@@ -27,10 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string path = ScratchFile::Path("thumb.qnm");
     // A short file may claim frames of any size, as the viewer allows: the budget, not the
-    // fuzzer's memory limit, is what refuses them.
+    // fuzzer's memory limit, is what refuses them. That of a 64 MiB machine also refuses frames
+    // taller than 2^24 rows, which go to the plain reference scaler and take longer than the
+    // fuzzer's time limit under the sanitizers.
     static const bool budget = [] {
         MemoryBudget::SetForTesting(
-            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 1u << 30});
+            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 64u << 20});
         return true;
     }();
     (void)budget;
