@@ -42,6 +42,23 @@ int Print(const std::string& text)
     return kDone;
 }
 
+// The warnings an import ends with, and its exit status.
+int Report(const Options& o, const ImportReport& report)
+{
+    if (report.missing > 0) {
+        Fail(o.input + ": warning: " + std::to_string(report.missing) +
+             (report.missing == 1 ? " number is" : " numbers are") +
+             " missing from the sequence; the files there are were read (--skip-gaps)");
+    }
+    if (report.undecodable > 0) {
+        return Fail(o.input + ": warning: " + std::to_string(report.undecodable) +
+                        (report.undecodable == 1 ? " frame" : " frames") +
+                        " could not be decoded; the others were written",
+                    kDamaged);
+    }
+    return kDone;
+}
+
 } // namespace
 
 bool IsQnm(const std::string& path)
@@ -90,12 +107,15 @@ int Convert(const Options& o)
     if (fromQnm && o.allowLarge) {
         return Fail("--allow-large is for making QNM files", kUsage);
     }
+    if (fromQnm && o.MakingOnly()) {
+        return Fail("--background, --skip-gaps and --stored-pixels are for making QNM files",
+                    kUsage);
+    }
     if (fromQnm) {
         Export(o, *format, progress);
-    } else {
-        Import(o, progress);
+        return kDone;
     }
-    return kDone;
+    return Report(o, Import(o, progress));
 }
 
 int Dispatch(const Options& o)

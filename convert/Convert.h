@@ -7,7 +7,9 @@
 namespace Convert {
 
 // Exit statuses.
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kInterrupted = 130;
+// kDamaged: a QNM file was made, but frames of the input could not be decoded and are missing
+// from it.
+constexpr int kDone = 0, kFailed = 1, kUsage = 2, kDamaged = 3, kInterrupted = 130;
 
 // Whether a file holds a QNM animation, by its name or its first bytes.
 bool IsQnm(const std::string& path);

@@ -6,6 +6,7 @@
 #include "convert/Interrupt.h"
 #include "convert/PlaneScaler.h"
 #include "convert/QnmSink.h"
+#include "convert/Sequence.h"
 #include "core/OutputFile.h"
 #include "core/QnmFormat.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 // The input, opened as a local file: the name goes to FFmpeg's file protocol exactly as given
 // (a name such as "http://x" or "concat:a|b" is a file of that name, never a URL or a recipe).
-InputPtr OpenInput(const std::string& path)
+// `literal`: a file of a list, whose name is never read as a numbered pattern.
+InputPtr OpenInput(const std::string& path, bool literal)
 {
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
@@ -37,6 +39,9 @@ InputPtr OpenInput(const std::string& path)
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     // A numbered sequence may start anywhere (render.%04d.png from 1001), not only at 0 to 4.
     av_dict_set(&options, "start_number_range", "100000", 0);
+    if (literal) {
+        av_dict_set(&options, "pattern_type", "none", 0);
+    }
     const int error = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
     Interrupt::Check();
@@ -70,10 +75,31 @@ InputPtr OpenInput(const std::string& path)
     return input;
 }
 
-// The frame size to write: --size, with a missing side following the source's aspect.
-void TargetSize(const Options& o, int srcWidth, int srcHeight, std::int32_t& width,
+// The size a frame of `width` x `height` samples of aspect `sar` is shown at, as players show
+// it: one side is stretched so the pixels become square, never shrunk, so no sample is lost.
+// Stored samples are kept with --stored-pixels.
+void DisplaySize(const Options& o, AVRational sar, int& width, int& height)
+{
+    if (o.storedPixels || sar.num <= 0 || sar.den <= 0 || sar.num == sar.den) {
+        return;
+    }
+    const auto stretch = [](int side, int num, int den) {
+        return static_cast<int>(std::min<long>(
+            std::max(1L, std::lround(static_cast<double>(side) * num / den)), 1L << 20));
+    };
+    if (sar.num > sar.den) {
+        width = stretch(width, sar.num, sar.den);
+    } else {
+        height = stretch(height, sar.den, sar.num);
+    }
+}
+
+// The frame size to write: --size, with a missing side following the source's displayed
+// aspect; without --size, the displayed size.
+void TargetSize(const Options& o, int srcWidth, int srcHeight, AVRational sar, std::int32_t& width,
                 std::int32_t& height)
 {
+    DisplaySize(o, sar, srcWidth, srcHeight);
     width = o.width;
     height = o.height;
     if (width == 0 && height == 0) {
@@ -101,7 +127,7 @@ public:
     MemoryBudget::Bytes Needed(const AVCodecContext* decoder, const AVFrame* frame) const
     {
         std::int32_t width = 0, height = 0;
-        TargetSize(o_, frame->width, frame->height, width, height);
+        TargetSize(o_, frame->width, frame->height, sar, width, height);
         return ImportBytes(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                            std::max(decoder->thread_count, 1) + 1, width, height);
     }
@@ -111,6 +137,9 @@ public:
     {
         MemoryBudget::Require(path_, frame->width, frame->height, Needed(decoder, frame));
     }
+
+    // The pixel aspect the frames are expected to have, for their displayed size.
+    AVRational sar{1, 1};
 
     // The refusal GetBuffer made, if any.
     void ThrowIfRefused() const
@@ -180,9 +209,8 @@ double FrameRate(const AVStream* stream)
     return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
 }
 
-// How many frames the selection will have, from what the container says; 0 when unknown. Only
-// a guess (a container may be wrong), used to place planes and to refuse early.
-std::int64_t ExpectedFrames(const AVFormatContext* input, const AVStream* stream, const Options& o)
+// How many frames the stream has, from what the container says; 0 when unknown.
+double StreamFrames(const AVFormatContext* input, const AVStream* stream)
 {
     const double rate = FrameRate(stream);
     double total = static_cast<double>(stream->nb_frames);
@@ -194,6 +222,13 @@ std::int64_t ExpectedFrames(const AVFormatContext* input, const AVStream* stream
                                   : 0;
         total = std::round(seconds * rate);
     }
+    return std::max(total, 0.0);
+}
+
+// How many of `total` frames at `rate` the selection will have; 0 when unknown. Only a guess (a
+// container may be wrong), used to place planes and to refuse early.
+std::int64_t ExpectedFrames(double total, double rate, const Options& o)
+{
     if (total <= 0) {
         return 0;
     }
@@ -217,29 +252,30 @@ public:
     // Times count from the start of the file, as FFmpeg's -ss and -t count them: from the
     // earliest stream's first timestamp, which may be an audio stream's.
     Selection(const Options& o, const AVFormatContext* input, const AVStream* stream)
-        : o_(o), stream_(stream)
+        : o_(o), timeBase_(stream->time_base), rate_(FrameRate(stream))
     {
         start_ = input->start_time != AV_NOPTS_VALUE
                      ? av_rescale_q(input->start_time, AV_TIME_BASE_Q, stream->time_base)
                  : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                                                         : 0;
-        rate_ = FrameRate(stream);
     }
+
+    // Frames of a list of files, one file after another: their times are counted at `rate`.
+    Selection(const Options& o, double rate) : o_(o), rate_(rate), counted_(true) {}
 
     // The stream timestamp `us` from the start of the file is at.
     std::int64_t StreamTime(std::int64_t us) const
     {
-        return start_ + av_rescale_q(us, AV_TIME_BASE_Q, stream_->time_base);
+        return start_ + av_rescale_q(us, AV_TIME_BASE_Q, timeBase_);
     }
 
     // The frame's time from the start of the file, when it has a timestamp.
     std::optional<std::int64_t> StampUs(const AVFrame* frame) const
     {
-        if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
+        if (counted_ || frame->best_effort_timestamp == AV_NOPTS_VALUE) {
             return std::nullopt;
         }
-        return av_rescale_q(frame->best_effort_timestamp - start_, stream_->time_base,
-                            AV_TIME_BASE_Q);
+        return av_rescale_q(frame->best_effort_timestamp - start_, timeBase_, AV_TIME_BASE_Q);
     }
 
     enum class Verdict { Skip, Keep, Stop };
@@ -277,9 +313,10 @@ private:
     }
 
     const Options& o_;
-    const AVStream* stream_;
+    AVRational timeBase_{1, 1};
     std::int64_t start_ = 0;
     double rate_ = 0;
+    bool counted_ = false;
     std::int64_t decoded_ = 0, selected_ = 0, kept_ = 0;
 };
 
@@ -311,22 +348,27 @@ class Importer
 public:
     Importer(const Options& o, Progress& progress) : o_(o), progress_(progress) {}
 
-    void Run()
+    ImportReport Run()
     {
         // The output is checked before any work, so a refused output costs nothing.
         Output::CheckTarget(o_.output,
                             o_.force ? Output::Existing::Replace : Output::Existing::Refuse);
-        MediaFrames frames(o_.input, o_);
+        MediaFrames frames(o_.input, o_, MediaFrames::Damage::Skip);
         progress_.SetTotal(frames.Expected());
         while (frames.Next()) {
             Keep(frames);
         }
         if (!sink_ || sink_->Count() == 0) {
+            if (frames.Undecodable() > 0) {
+                throw Failure(o_.input, "no frame could be decoded (" +
+                                            std::to_string(frames.Undecodable()) + " damaged)");
+            }
             throw Failure(o_.input, o_.startUs > 0 ? "no frames after --start" : "no frames");
         }
         sink_->Finish(frames.Width(), frames.Height());
         Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
+        return {frames.Undecodable(), frames.MissingNumbers()};
     }
 
 private:
@@ -363,10 +405,16 @@ private:
 
 struct MediaFrames::State
 {
-    State(const std::string& file, const Options& options) : path(file), o(options) {}
+    State(const std::string& file, const Options& options, Damage damage)
+        : path(file), o(options), tolerant(damage == Damage::Skip)
+    {
+    }
 
     std::string path;
     const Options& o;
+    bool tolerant;
+    InputFiles list; // a folder, a glob or a numbered pattern with gaps: one file after another
+    std::size_t fileIndex = 0;
     InputPtr input;
     CodecPtr decoder;
     int streamIndex = -1;
@@ -379,9 +427,15 @@ struct MediaFrames::State
     bool read = false;    // packets were read since the input was opened
     bool pending = false; // `frame` holds a decoded frame Next() has not judged yet
     std::int32_t width = 0, height = 0, count = 0;
+    std::int64_t undecodable = 0;
     std::optional<FrameToPlanes> converter;
     std::vector<std::uint8_t> planes; // red, green, blue
     DecodeBudget budget{path, o};
+
+    bool IsList() const { return !list.files.empty(); }
+
+    // The file being read: the input, or the file of the list.
+    const std::string& Current() const { return IsList() ? list.files[fileIndex] : path; }
 
     // Makes decoding begin at or before --start; the frames before it are then decoded and
     // skipped. A seek goes to a key frame before the time asked, but in MPEG-PS and MPEG-TS,
@@ -391,7 +445,7 @@ struct MediaFrames::State
     void SeekToStart()
     {
         const bool seekable = input->pb == nullptr || (input->pb->seekable & AVIO_SEEKABLE_NORMAL);
-        if (o.startUs <= 0 || !seekable) {
+        if (o.startUs <= 0 || !seekable || IsList()) {
             return;
         }
         for (std::int64_t back = 0;; back = std::max<std::int64_t>(2 * back, 1'000'000)) {
@@ -444,12 +498,47 @@ struct MediaFrames::State
     void Open()
     {
         decoder.reset();
-        input = OpenInput(path);
-        decoder = OpenDecoder(path, input.get(), streamIndex, budget);
+        input = OpenInput(Current(), IsList());
+        decoder = OpenDecoder(Current(), input.get(), streamIndex, budget);
         stream = input->streams[streamIndex];
-        selection.emplace(o, input.get(), stream);
+        budget.sar =
+            av_guess_sample_aspect_ratio(input.get(), input->streams[streamIndex], nullptr);
+        if (!IsList()) {
+            selection.emplace(o, input.get(), stream);
+        } else if (!selection) {
+            selection.emplace(o, double{kSequenceRate});
+        }
         draining = false;
         read = false;
+    }
+
+    // Opens the list's file at `fileIndex` or, when damaged input is skipped, the first one
+    // after it that opens; false past the last.
+    bool OpenListFile()
+    {
+        for (; fileIndex < list.files.size(); ++fileIndex) {
+            try {
+                Open();
+                return true;
+            } catch (const Failure&) {
+                if (!tolerant) {
+                    throw;
+                }
+                budget.ThrowIfRefused();
+                ++undecodable;
+            }
+        }
+        return false;
+    }
+
+    // On to the list's next file when the current one has ended; false after the last.
+    bool NextFile()
+    {
+        if (!IsList()) {
+            return false;
+        }
+        ++fileIndex;
+        return OpenListFile();
     }
 
     void Send(const AVPacket* p)
@@ -465,16 +554,22 @@ struct MediaFrames::State
     {
         for (;;) {
             Interrupt::Check();
-            const int got = av_read_frame(input.get(), packet.get());
+            int got = av_read_frame(input.get(), packet.get());
             read = true;
+            if (got < 0 && got != AVERROR_EOF) {
+                Interrupt::Check();
+                if (!tolerant) {
+                    throw Failure(Current(), "read error: " + AvError(got));
+                }
+                // A file cut short or damaged past reading: what was read is decoded, as
+                // FFmpeg does; the frames lost are counted by what the container announced.
+                readError = true;
+                got = AVERROR_EOF;
+            }
             if (got == AVERROR_EOF) {
                 Send(nullptr); // drain the frames the decoder still holds
                 draining = true;
                 return;
-            }
-            if (got < 0) {
-                Interrupt::Check();
-                throw Failure(path, "read error: " + AvError(got));
             }
             const bool ours = packet->stream_index == streamIndex;
             if (ours) {
@@ -487,19 +582,28 @@ struct MediaFrames::State
         }
     }
 
-    // A frame refused for the memory budget says so; any other error is the input's.
-    [[noreturn]] void DecodeError(int e) const
+    // A frame refused for the memory budget says so; any other error is the input's: fatal,
+    // or counted and skipped when damaged input is skipped.
+    void DecodeError(int e)
     {
         budget.ThrowIfRefused();
-        throw Failure(path, "decode error: " + AvError(e));
+        if (e == AVERROR(ENOMEM)) {
+            throw std::bad_alloc();
+        }
+        if (!tolerant) {
+            throw Failure(Current(), "decode error: " + AvError(e));
+        }
+        ++undecodable;
     }
 
     // The first kept frame fixes the frame size.
     void Start()
     {
-        TargetSize(o, frame->width, frame->height, width, height);
+        const AVRational sar =
+            av_guess_sample_aspect_ratio(input.get(), input->streams[streamIndex], frame.get());
+        TargetSize(o, frame->width, frame->height, sar, width, height);
         budget.Check(decoder.get(), frame.get());
-        converter.emplace(width, height);
+        converter.emplace(width, height, o.background);
         planes.resize(3 * PlaneSize());
     }
 
@@ -518,17 +622,43 @@ struct MediaFrames::State
         }
         converter->Convert(
             frame.get(),
-            {planes.data(), planes.data() + PlaneSize(), planes.data() + 2 * PlaneSize()}, path);
+            {planes.data(), planes.data() + PlaneSize(), planes.data() + 2 * PlaneSize()},
+            Current());
         ++count;
     }
+
+    // Once the input showed damage, the frames its container announced that never came are
+    // lost too: a file cut short loses every frame after the cut. (Without damage the count is
+    // not questioned: edit lists make a sound file's frames fewer than its samples.)
+    void CountLost()
+    {
+        if (IsList() || o.startUs > 0 || (undecodable == 0 && !readError)) {
+            return;
+        }
+        const std::int64_t lost = stream->nb_frames - decoded - undecodable;
+        undecodable += std::max<std::int64_t>(lost, readError && undecodable == 0 ? 1 : 0);
+    }
+
+    bool readError = false;
+    std::int64_t decoded = 0; // frames decoded, kept or not
 };
 
-MediaFrames::MediaFrames(const std::string& path, const Options& options)
-    : state_(std::make_unique<State>(path, options))
+MediaFrames::MediaFrames(const std::string& path, const Options& options, Damage damage)
+    : state_(std::make_unique<State>(path, options, damage))
 {
     State& s = *state_;
-    s.Open();
-    s.expected = ExpectedFrames(s.input.get(), s.stream, options);
+    s.list = ResolveInput(path, options.skipGaps);
+    if (!s.IsList()) {
+        s.Open();
+        s.expected =
+            ExpectedFrames(StreamFrames(s.input.get(), s.stream), FrameRate(s.stream), options);
+    } else {
+        if (!s.OpenListFile()) {
+            throw Failure(path, "no file of it could be read");
+        }
+        s.expected =
+            ExpectedFrames(static_cast<double>(s.list.files.size()), kSequenceRate, options);
+    }
     if (s.expected > QnmFormat::kMaxFrameCount) {
         throw Failure(path, TooManyFrames(s.expected, true));
     }
@@ -548,11 +678,17 @@ bool MediaFrames::Next()
             continue;
         }
         if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
+            if (s.NextFile()) {
+                continue;
+            }
+            s.CountLost();
             break;
         }
         if (e < 0) {
             s.DecodeError(e);
+            continue;
         }
+        ++s.decoded;
         const Selection::Verdict verdict = s.selection->Judge(s.frame.get());
         if (verdict == Selection::Verdict::Keep) {
             s.Keep();
@@ -565,6 +701,16 @@ bool MediaFrames::Next()
     }
     s.ended = true;
     return false;
+}
+
+std::int64_t MediaFrames::Undecodable() const
+{
+    return state_->undecodable;
+}
+
+std::int64_t MediaFrames::MissingNumbers() const
+{
+    return state_->list.missing;
 }
 
 std::int64_t MediaFrames::Expected() const
@@ -587,9 +733,9 @@ const std::uint8_t* MediaFrames::Plane(int c) const
     return state_->planes.data() + c * state_->PlaneSize();
 }
 
-void Import(const Options& options, Progress& progress)
+ImportReport Import(const Options& options, Progress& progress)
 {
-    Importer(options, progress).Run();
+    return Importer(options, progress).Run();
 }
 
 } // namespace Convert

@@ -18,8 +18,12 @@ namespace Convert {
 class MediaFrames
 {
 public:
-    // Opens `path`. Throws Failure or Interrupted.
-    MediaFrames(const std::string& path, const Options& options);
+    // What a frame that cannot be decoded does: fails, or is skipped and counted.
+    enum class Damage { Fail, Skip };
+
+    // Opens `path`: a file FFmpeg reads, a numbered pattern, a folder of images or a glob.
+    // Throws Failure or Interrupted.
+    MediaFrames(const std::string& path, const Options& options, Damage damage = Damage::Fail);
     ~MediaFrames();
     MediaFrames(const MediaFrames&) = delete;
     MediaFrames& operator=(const MediaFrames&) = delete;
@@ -31,6 +35,10 @@ public:
     // The frame size, fixed by the first frame: valid once Next() returned true.
     std::int32_t Width() const;
     std::int32_t Height() const;
+    // Frames of the input that could not be decoded and were skipped (Damage::Skip).
+    std::int64_t Undecodable() const;
+    // Numbers missing from a numbered pattern, skipped with --skip-gaps.
+    std::int64_t MissingNumbers() const;
     // Red, green or blue plane (c = 0, 1, 2) of the current frame, Width() x Height() bytes.
     const std::uint8_t* Plane(int c) const;
 
@@ -39,7 +47,14 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Throws Failure, Interrupted or Failure; the output then does not exist (or is as it was).
-void Import(const Options& options, Progress& progress);
+// What an import wrote past its frames: what the user is warned of.
+struct ImportReport
+{
+    std::int64_t undecodable = 0; // frames of the input that could not be decoded
+    std::int64_t missing = 0;     // numbers missing from a numbered pattern (--skip-gaps)
+};
+
+// Throws Failure or Interrupted; the output then does not exist (or is as it was).
+ImportReport Import(const Options& options, Progress& progress);
 
 } // namespace Convert

@@ -62,6 +62,17 @@ std::int64_t Time(std::string_view option, const std::string& text, bool positiv
     return us;
 }
 
+Colour ParseColour(const std::string& text)
+{
+    std::uint8_t rgba[4] = {};
+    if (av_parse_color(rgba, text.c_str(), -1, nullptr) < 0) {
+        throw UsageError("--background wants a colour such as black, white, #808080 or 0x1e90ff, "
+                         "not '" +
+                         text + "'");
+    }
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
 Rate ParseRate(const std::string& text)
 {
     AVRational rate{0, 1};
@@ -86,6 +97,9 @@ void Apply(std::string_view name, const std::string& value, Options& o)
         o.every = Count(name, value, std::int64_t{1} << 30);
     } else if (name == "--fps") {
         o.fps = ParseRate(value);
+    } else if (name == "--background") {
+        o.background = ParseColour(value);
+        o.backgroundGiven = true;
     } else if (name == "--start-number") {
         o.startNumber = value == "0" ? 0 : Count(name, value, std::int64_t{1} << 30);
     } else {
@@ -95,8 +109,8 @@ void Apply(std::string_view name, const std::string& value, Options& o)
 
 bool TakesValue(std::string_view name)
 {
-    for (const char* option :
-         {"--size", "--start", "--duration", "--frames", "--every", "--fps", "--start-number"}) {
+    for (const char* option : {"--size", "--start", "--duration", "--frames", "--every", "--fps",
+                               "--start-number", "--background"}) {
         if (name == option) {
             return true;
         }
@@ -109,7 +123,7 @@ bool TakesValue(std::string_view name)
 void CheckCompareOptions(const Options& o)
 {
     if (o.width != 0 || o.height != 0 || o.startUs != 0 || o.durationUs || o.every != 1 ||
-        o.force || o.allowLarge) {
+        o.force || o.allowLarge || o.MakingOnly()) {
         throw UsageError("--compare takes only --frames, --shortest and --json");
     }
     if (o.frames && o.shortest) {
@@ -148,6 +162,10 @@ Options ParseOptions(int argc, const char* const* argv)
             o.force = true;
         } else if (arg == "--allow-large") {
             o.allowLarge = true;
+        } else if (arg == "--skip-gaps") {
+            o.skipGaps = true;
+        } else if (arg == "--stored-pixels") {
+            o.storedPixels = true;
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Apply(std::string_view(arg).substr(0, eq), arg.substr(eq + 1), o);
         } else if (TakesValue(arg)) {
@@ -188,7 +206,16 @@ std::string HelpText()
 
 Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm, mov,
 avi...), an image sequence pattern such as frame%04d.png (numbered from any start,
-render.%04d.png from 1001 too), a single image or an animated GIF. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp` gives them.
+render.%04d.png from 1001 too), a folder (all its images, in natural name order: 2
+before 10), a quoted glob such as 'shots/*.png' (natural name order too), a single image
+or an animated GIF. A sequence with numbers missing is refused with the first missing
+file named, unless --skip-gaps. Frames become 8-bit RGB exactly as `ffmpeg -pix_fmt gbrp`
+gives them; transparent pixels show the --background colour (black by default), and
+non-square pixels are resampled to square ones at the size players show (720 x 576 at
+64:45 becomes 1024 x 576) unless --stored-pixels. Frames that cannot be decoded (a file
+cut short or damaged) are left out: the others are written, one warning line says how many
+were lost, and the exit status is 3; with no decodable frame it is an error. Image
+sequences, folders and globs play at 25 fps for --start and --duration.
 
 Exporting: the extension of OUTPUT picks the format:
 )" + ExportFormatsHelp(kHelpWidth) +
@@ -198,8 +225,8 @@ warning.
 
 Options:
   --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one
-                       side given, the other keeps the aspect ratio (swscale's area
-                       filter for reducing, bicubic for enlarging)
+                       side given, the other keeps the aspect ratio of the size shown
+                       (swscale's area filter for reducing, bicubic for enlarging)
   --start TIME         skip the input's first TIME (12.5, 1:30 or 1:02:03.5)
   --duration TIME      keep TIME of the input from the start
   --frames N           keep at most N frames
@@ -213,6 +240,13 @@ Options:
   --allow-large        making QNM files only: write planes past byte 2^31 - 1, the
                        format's 32-bit offset limit (qnmview reads such files; readers
                        that seek with 32-bit offsets do not)
+  --background COLOR   making QNM files only: the colour transparent pixels show
+                       (default black; white, #808080, 0x1e90ff...); opaque frames
+                       keep their exact colours
+  --skip-gaps          making QNM files only: read a numbered sequence with numbers
+                       missing, and say how many were
+  --stored-pixels      making QNM files only: keep the stored samples of frames with
+                       non-square pixels instead of resampling to square pixels
   --info               print frame size, frame count, expected and actual length,
                        whether FILE is complete, truncated or has trailing bytes, and
                        whether its planes pass the 32-bit offset limit
@@ -247,7 +281,8 @@ as {"a", "b", "width", "height", "frames": [{"frame", "psnr_r", "psnr_g", "psnr_
 "identical", "psnr_mean", "psnr_min"}}, a PSNR of identical frames as null, and on
 trouble "error" with the message in place of "summary".
 
-Exit status: 0 done, 1 the conversion failed, 2 a usage error, 130 interrupted.
+Exit status: 0 done, 1 the conversion failed, 2 a usage error, 3 a QNM file was made but
+frames of the input could not be decoded (one line says how many), 130 interrupted.
 With --compare, as cmp: 0 every compared frame identical, 1 some differ, 2 trouble (an
 unreadable or truncated input, frames of different sizes, a different frame count).
 )";

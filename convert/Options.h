@@ -22,6 +22,12 @@ struct Rate
     int den = 1;
 };
 
+// A colour of 8-bit red, green and blue.
+struct Colour
+{
+    std::uint8_t red = 0, green = 0, blue = 0;
+};
+
 struct Options
 {
     enum class Mode { Convert, Info, Compare, Help, Version };
@@ -42,11 +48,22 @@ struct Options
     bool force = false;
     // Write a QNM file even when its planes lie past the format's 32-bit offset limit.
     bool allowLarge = false;
+    // Making QNM files: what transparent pixels are composited over.
+    Colour background;
+    bool backgroundGiven = false;
+    // Making QNM files: a numbered pattern with numbers missing is read with the files it has.
+    bool skipGaps = false;
+    // Making QNM files: frames of non-square pixels keep their stored samples instead of being
+    // resampled to square pixels at the display aspect.
+    bool storedPixels = false;
     // --compare: JSON instead of lines; stop at the end of the shorter input.
     bool json = false;
     bool shortest = false;
 
     // Whether the options cut the input down (then a long input is no reason to refuse).
+    // Whether options that only making a QNM file reads are given.
+    bool MakingOnly() const { return backgroundGiven || skipGaps || storedPixels; }
+
     bool Cut() const { return durationUs || frames || every > 1; }
 };
 

@@ -11,10 +11,10 @@ extern "C" {
 namespace Convert {
 namespace {
 
-FramePtr GbrpFrame(int width, int height)
+FramePtr GbrpFrame(int width, int height, AVPixelFormat format = AV_PIX_FMT_GBRP)
 {
     FramePtr frame = NewFrame();
-    frame->format = AV_PIX_FMT_GBRP;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     AllocateBuffers(frame.get());
@@ -29,6 +29,29 @@ void CopyRows(const std::uint8_t* from, std::ptrdiff_t fromStride, std::uint8_t*
     }
 }
 
+bool HasAlpha(int format)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+// c over the background b at opacity a, rounded; exactly c where a is 255.
+std::uint8_t Over(unsigned c, unsigned a, unsigned b)
+{
+    return static_cast<std::uint8_t>((c * a + b * (255 - a) + 127) / 255);
+}
+
+ScalerPtr Scaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int width, int height,
+                 AVPixelFormat format)
+{
+    // Reducing averages areas, as the viewer's own scaler does; enlarging (and converting at the
+    // same size, where only chroma is resampled) is bicubic, as in FFmpeg's command line.
+    const bool reducing = width < srcWidth && height <= srcHeight;
+    const int flags = (reducing ? SWS_AREA : SWS_BICUBIC) | kExactFlags;
+    return ScalerPtr(sws_getContext(srcWidth, srcHeight, srcFormat, width, height, format, flags,
+                                    nullptr, nullptr, nullptr));
+}
+
 } // namespace
 
 void AllocateBuffers(AVFrame* frame)
@@ -38,8 +61,8 @@ void AllocateBuffers(AVFrame* frame)
     }
 }
 
-FrameToPlanes::FrameToPlanes(int width, int height)
-    : width_(width), height_(height), scratch_(GbrpFrame(width, height))
+FrameToPlanes::FrameToPlanes(int width, int height, Colour background)
+    : width_(width), height_(height), background_(background), scratch_(GbrpFrame(width, height))
 {
 }
 
@@ -49,8 +72,16 @@ void FrameToPlanes::Convert(const AVFrame* frame, TightPlanes planes, const std:
         frame->format != srcFormat_) {
         MakeScaler(frame, file);
     }
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, scratch_->data,
-              scratch_->linesize);
+    if (toGbrap_) {
+        sws_scale(toGbrap_.get(), frame->data, frame->linesize, 0, frame->height, gbrap_->data,
+                  gbrap_->linesize);
+        Flatten();
+        sws_scale(scaler_.get(), flat_->data, flat_->linesize, 0, frame->height, scratch_->data,
+                  scratch_->linesize);
+    } else {
+        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, scratch_->data,
+                  scratch_->linesize);
+    }
     // gbrp's planes are green, blue, red.
     std::uint8_t* const to[3] = {planes.green, planes.blue, planes.red};
     for (int c = 0; c < 3; ++c) {
@@ -63,24 +94,48 @@ void FrameToPlanes::MakeScaler(const AVFrame* frame, const std::string& file)
     srcWidth_ = frame->width;
     srcHeight_ = frame->height;
     srcFormat_ = frame->format;
-    // Reducing averages areas, as the viewer's own scaler does; enlarging (and converting at the
-    // same size, where only chroma is resampled) is bicubic, as in FFmpeg's command line.
-    const bool reducing = width_ < srcWidth_ && height_ <= srcHeight_;
-    const int flags = (reducing ? SWS_AREA : SWS_BICUBIC) | kExactFlags;
-    scaler_.reset(sws_getContext(srcWidth_, srcHeight_, static_cast<AVPixelFormat>(srcFormat_),
-                                 width_, height_, AV_PIX_FMT_GBRP, flags, nullptr, nullptr,
-                                 nullptr));
-    if (!scaler_) {
-        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(srcFormat_));
+    const auto format = static_cast<AVPixelFormat>(srcFormat_);
+    toGbrap_.reset();
+    SwsContext* first = nullptr; // the scaler that reads the frame
+    if (HasAlpha(srcFormat_)) {
+        toGbrap_ = Scaler(srcWidth_, srcHeight_, format, srcWidth_, srcHeight_, AV_PIX_FMT_GBRAP);
+        gbrap_ = GbrpFrame(srcWidth_, srcHeight_, AV_PIX_FMT_GBRAP);
+        flat_ = GbrpFrame(srcWidth_, srcHeight_);
+        scaler_ = Scaler(srcWidth_, srcHeight_, AV_PIX_FMT_GBRP, width_, height_, AV_PIX_FMT_GBRP);
+        first = toGbrap_.get();
+    } else {
+        scaler_ = Scaler(srcWidth_, srcHeight_, format, width_, height_, AV_PIX_FMT_GBRP);
+        first = scaler_.get();
+    }
+    if (first == nullptr || !scaler_) {
+        const char* name = av_get_pix_fmt_name(format);
         throw Failure(file,
                       std::string("cannot convert frames in ") + (name ? name : "this format"));
     }
-    UseColourDetails(frame);
+    UseColourDetails(first, frame);
+}
+
+// Composites the gbrap frame over the background into the gbrp one, both at the source's size.
+void FrameToPlanes::Flatten()
+{
+    // gbrp's planes are green, blue, red.
+    const unsigned background[3] = {background_.green, background_.blue, background_.red};
+    const std::uint8_t* alpha = gbrap_->data[3];
+    for (int y = 0; y < srcHeight_; ++y) {
+        const std::uint8_t* a = alpha + std::ptrdiff_t{y} * gbrap_->linesize[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t* from = gbrap_->data[c] + std::ptrdiff_t{y} * gbrap_->linesize[c];
+            std::uint8_t* to = flat_->data[c] + std::ptrdiff_t{y} * flat_->linesize[c];
+            for (int x = 0; x < srcWidth_; ++x) {
+                to[x] = Over(from[x], a[x], background[c]);
+            }
+        }
+    }
 }
 
 // The frame's own YUV matrix and range, where it says (BT.601 otherwise, as FFmpeg assumes); RGB
 // is always full range.
-void FrameToPlanes::UseColourDetails(const AVFrame* frame)
+void FrameToPlanes::UseColourDetails(SwsContext* scaler, const AVFrame* frame)
 {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (desc == nullptr || (desc->flags & AV_PIX_FMT_FLAG_RGB) || desc->nb_components < 3) {
@@ -89,7 +144,7 @@ void FrameToPlanes::UseColourDetails(const AVFrame* frame)
     int* inverse = nullptr;
     int* table = nullptr;
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness,
+    if (sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness,
                                  &contrast, &saturation) < 0) {
         return;
     }
@@ -98,8 +153,8 @@ void FrameToPlanes::UseColourDetails(const AVFrame* frame)
     if (frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
         srcRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     }
-    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix), srcRange, table, 1,
-                             brightness, contrast, saturation);
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), srcRange, table, 1, brightness,
+                             contrast, saturation);
 }
 
 PlanesToFrame::PlanesToFrame(int width, int height, AVPixelFormat format)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "convert/Av.h"
+#include "convert/Options.h"
 
 #include <cstdint>
 #include <string>
@@ -28,22 +29,29 @@ struct ConstTightPlanes
     const std::uint8_t* blue;
 };
 
-// Decoded frames of any size and pixel format to planes of `width` x `height`.
+// Decoded frames of any size and pixel format to planes of `width` x `height`. Frames with
+// transparency are composited over `background` at their own size, then scaled: the colours
+// under fully transparent pixels never show, nor bleed into their neighbours.
 class FrameToPlanes
 {
 public:
-    FrameToPlanes(int width, int height);
+    FrameToPlanes(int width, int height, Colour background = {});
 
     // Throws Failure (named `file`) when swscale cannot convert the frame's format.
     void Convert(const AVFrame* frame, TightPlanes planes, const std::string& file);
 
 private:
     void MakeScaler(const AVFrame* frame, const std::string& file);
-    void UseColourDetails(const AVFrame* frame);
+    void UseColourDetails(SwsContext* scaler, const AVFrame* frame);
+    void Flatten();
 
     int width_, height_;
+    Colour background_;
     FramePtr scratch_; // gbrp, FFmpeg's stride and padding
     ScalerPtr scaler_;
+    // Frames with transparency: to gbrap at their own size, composited into gbrp, then scaled.
+    ScalerPtr toGbrap_;
+    FramePtr gbrap_, flat_;
     int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1;
 };
 

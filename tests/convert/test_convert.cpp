@@ -171,9 +171,20 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
             "scale=1:7:flags=neighbor,format=gray", P("strip.png")});
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "4", "-c:v",
             "libvpx-vp9", "-pix_fmt", "yuv444p", P("clip.webm")});
-    // The reduced case uses swscale's area filter with the converter's exact flags.
-    const std::vector<std::string> area{
-        "-vf", "scale=32:24:flags=area+accurate_rnd+bitexact+full_chroma_int+full_chroma_inp"};
+    // Pixels 64:45 as wide as high: shown 40 x 64 / 45 = 56.9, so 57 pixels wide.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5,setsar=64/45", "-frames:v", "3",
+            "-c:v", "ffv1", P("wide-pixels.mkv")});
+    // Transparent pixel formats, all opaque: the same bytes as without transparency.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5,format=yuva420p", "-frames:v", "3",
+            "-c:v", "ffv1", P("opaque-yuva.mkv")});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30,format=rgba", "-frames:v", "1",
+            P("opaque-rgba.png")});
+    // The reduced case uses swscale's area filter with the converter's exact flags, the
+    // enlarged ones its bicubic filter.
+    const std::string exact = "+accurate_rnd+bitexact+full_chroma_int+full_chroma_inp";
+    const std::vector<std::string> area{"-vf", "scale=32:24:flags=area" + exact};
+    const std::vector<std::string> shown{"-vf", "scale=57:30:flags=bicubic" + exact};
+    const std::vector<std::string> shownTaller{"-vf", "scale=114:60:flags=bicubic" + exact};
     struct Case
     {
         std::string what, input;
@@ -189,6 +200,17 @@ TEST_F(QnmConvert, ImportGivesExactlyWhatFfmpegGivesAsGbrp)
         {"VP9 4:4:4 webm", P("clip.webm"), {}, {}, 4, 40, 30},
         {"grey image one pixel wide", P("strip.png"), {}, {}, 1, 1, 7},
         {"--size 32x (reduced)", Clip(), {"--size", "32x"}, area, 20, 32, 24},
+        {"pixels 64:45, shown size", P("wide-pixels.mkv"), {}, shown, 3, 57, 30},
+        {"pixels 64:45, --size x60 of the shown size",
+         P("wide-pixels.mkv"),
+         {"--size", "x60"},
+         shownTaller,
+         3,
+         114,
+         60},
+        {"pixels 64:45, --stored-pixels", P("wide-pixels.mkv"), {"--stored-pixels"}, {}, 3, 40, 30},
+        {"opaque yuva420p", P("opaque-yuva.mkv"), {"--background", "white"}, {}, 3, 40, 30},
+        {"opaque RGBA image", P("opaque-rgba.png"), {"--background", "red"}, {}, 1, 40, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,6 +261,196 @@ TEST_F(QnmConvert, ImportKeepsTheFramesTheOptionsSelect)
                 << "frame " << i << " is not clip frame " << c.frames[i];
         }
     }
+}
+
+// Folders and globs in natural name order, and numbered sequences with gaps. The frames are one
+// clip's, so each case says which of its frames it reads.
+TEST_F(QnmConvert, SequencesFromFoldersGlobsAndPatternsWithGaps)
+{
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30:rate=5", "-frames:v", "12", "-c:v", "png",
+            "-start_number", "0", P("all%02d.png")});
+    const Bytes all = Reference(P("all%02d.png"));
+    const std::size_t frameBytes = 3 * 40 * 30;
+    // f1.png ... f12.png: in name order f10 would come before f2.
+    fs::create_directories(P("shots"));
+    fs::create_directories(P("gap"));
+    fs::create_directories(P("empty"));
+    for (int k = 0; k < 12; ++k) {
+        char from[16];
+        std::snprintf(from, sizeof from, "all%02d.png", k);
+        fs::copy_file(P(from), P("shots/f" + std::to_string(k + 1) + ".png"));
+        if (k != 4 && k != 5) { // 1005 and 1006 missing
+            fs::copy_file(P(from), P("gap/r." + std::to_string(1001 + k) + ".png"));
+        }
+    }
+    // What a folder holds besides its images is left alone.
+    dir_.Write("shots/notes.txt", Bytes{'x'});
+    fs::copy_file(P("all00.png"), P("shots/.hidden.png"));
+    dir_.Write("empty/readme.txt", Bytes{'x'});
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::size_t> frames; // indices into the clip; none: refused
+        std::string message;
+    };
+    const Case cases[] = {
+        {{P("shots")}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},
+        {{P("shots/f*.png")}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},
+        {{P("shots/f1?.png")}, {9, 10, 11}, ""},
+        {{P("shots/f[13].png")}, {0, 2}, ""},
+        // 25 fps, as FFmpeg reads image sequences: 0.2 s is 5 frames.
+        {{"--start", "0.2", "--frames", "3", P("shots")}, {5, 6, 7}, ""},
+        {{"--every", "5", P("shots")}, {0, 5, 10}, ""},
+        {{P("gap/r.%04d.png")},
+         {},
+         "gap/r.%04d.png: " + P("gap/r.1005.png") +
+             " is missing: the sequence runs from 1001 to 1012 with 2 numbers missing"},
+        {{"--skip-gaps", P("gap/r.%04d.png")},
+         {0, 1, 2, 3, 6, 7, 8, 9, 10, 11},
+         "r.%04d.png: warning: 2 numbers are missing from the sequence"},
+        {{P("empty")}, {}, "empty: no images in this folder"},
+        {{P("shots/*.jpg")}, {}, "shots/*.jpg: no file matches this pattern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        fs::remove(P("seq.qnm"));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(P("seq.qnm"));
+        const Result r = Convert(arguments);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        if (c.frames.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+            EXPECT_FALSE(fs::exists(P("seq.qnm")));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.errors.empty(), c.message.empty()) << r.errors;
+        const Qnm q = ReadQnm(P("seq.qnm"));
+        ASSERT_EQ(static_cast<std::size_t>(q.frames), c.frames.size());
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_TRUE(RawFrame(q.gbrp, frameBytes, i) == RawFrame(all, frameBytes, c.frames[i]))
+                << "frame " << i << " is not clip frame " << c.frames[i];
+        }
+    }
+}
+
+// A damaged input keeps the frames that decode; one warning line says how many were lost, and
+// the exit status (3) says the file is not all the input had. Nothing decodable is an error.
+TEST_F(QnmConvert, DamagedInputKeepsWhatDecodesAndCountsWhatWasLost)
+{
+    // 40 frames with key frames 10 apart, the index at the front, so a cut file still opens.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v", "40", "-c:v",
+            "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+            P("whole.mp4")});
+    const Bytes whole = ReadAll(P("whole.mp4"));
+    const Bytes all = Reference(P("whole.mp4"));
+    const std::size_t frameBytes = 3 * 64 * 48;
+    dir_.Write("cut.mp4", Bytes(whole.begin(), whole.begin() + whole.size() * 6 / 10));
+    dir_.Write("header-only.mp4", Bytes(whole.begin(), whole.begin() + 3000));
+    Bytes flipped = whole;
+    for (std::size_t at = whole.size() / 3; at < whole.size(); at += whole.size() / 50) {
+        flipped[at] ^= 0xff;
+    }
+    dir_.Write("flipped.mp4", flipped);
+    // Three images, the middle one cut short.
+    fs::create_directories(P("shots"));
+    for (int k : {0, 1, 2}) {
+        const std::string name = "shots/" + std::to_string(k) + ".png";
+        Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30", "-frames:v", "1", P(name)});
+        if (k == 1) {
+            fs::resize_file(P(name), fs::file_size(P(name)) / 2);
+        }
+    }
+    struct Case
+    {
+        std::string input;
+        int frames;  // announced, kept plus lost
+        bool prefix; // the frames kept are the first ones of the whole clip
+    };
+    const Case cases[] = {
+        {P("cut.mp4"), 40, true},
+        {P("flipped.mp4"), 40, false},
+        {P("shots"), 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        fs::remove(P("d.qnm"));
+        const Result r = Convert({c.input, P("d.qnm")});
+        EXPECT_EQ(r.status, 3) << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+        const Qnm q = ReadQnm(P("d.qnm"));
+        EXPECT_GT(q.frames, 0);
+        const std::string lost = std::to_string(c.frames - q.frames);
+        EXPECT_NE(r.errors.find(fs::path(c.input).filename().string() + ": warning: " + lost +
+                                (lost == "1" ? " frame" : " frames") + " could not be decoded"),
+                  std::string::npos)
+            << r.errors;
+        if (c.prefix) {
+            EXPECT_TRUE(RawFrame(q.gbrp, frameBytes * q.frames, 0) ==
+                        RawFrame(all, frameBytes * q.frames, 0));
+        }
+    }
+    const Result none = Convert({P("header-only.mp4"), P("d.qnm"), "--force"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.errors.find("header-only.mp4: no frame could be decoded"), std::string::npos)
+        << none.errors;
+    // Comparing reads every frame or fails: a lost frame would pair the wrong ones.
+    EXPECT_EQ(Convert({"--compare", P("cut.mp4"), P("whole.mp4")}).status, 2);
+}
+
+// Transparent pixels show the background, composited at the frame's own size before any
+// scaling, so the colours hidden under them never show.
+TEST_F(QnmConvert, TransparentPixelsShowTheBackground)
+{
+    // Opacity rising from 0 at the left to 255 at the right, over testsrc2's colours.
+    Ffmpeg({"-f", "lavfi", "-i",
+            "testsrc2=size=52x30,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*5'",
+            "-frames:v", "1", P("ramp.png")});
+    Ffmpeg({"-i", P("ramp.png"), "-pix_fmt", "gbrap", "-f", "rawvideo", P("ramp.raw")});
+    const Bytes gbra = ReadAll(P("ramp.raw"));
+    const std::size_t plane = 52 * 30;
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::array<unsigned, 3> gbr; // the background's green, blue, red
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0}},
+        {{"--background", "white"}, {255, 255, 255}},
+        {{"--background=#1e90ff"}, {0x90, 0xff, 0x1e}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--force", P("ramp.png"), P("ramp.qnm")});
+        const Result r = Convert(arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const Qnm q = ReadQnm(P("ramp.qnm"));
+        ASSERT_EQ(q.gbrp.size(), 3 * plane);
+        int wrong = 0;
+        for (std::size_t i = 0; i < plane; ++i) {
+            const unsigned a = gbra[3 * plane + i];
+            for (std::size_t ch = 0; ch < 3; ++ch) {
+                const unsigned want =
+                    (gbra[ch * plane + i] * a + c.gbr[ch] * (255 - a) + 127) / 255;
+                wrong += q.gbrp[ch * plane + i] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Pure green shown, pure red hidden: reduced, no red may bleed into the edge.
+    Ffmpeg({"-f", "lavfi", "-i",
+            "color=c=red:size=64x48,format=rgba,geq=r='if(lt(X,32),255,0)':g='if(lt(X,32),0,255)'"
+            ":b=0:a='if(lt(X,32),0,255)'",
+            "-frames:v", "1", P("hidden.png")});
+    const Result r = Convert({"--size", "20x", P("hidden.png"), P("hidden.qnm")});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const Qnm q = ReadQnm(P("hidden.qnm"));
+    ASSERT_EQ(q.width, 20);
+    const std::size_t reduced = static_cast<std::size_t>(q.width) * q.height;
+    const auto red = q.gbrp.begin() + static_cast<std::ptrdiff_t>(2 * reduced);
+    EXPECT_EQ(*std::max_element(red, red + static_cast<std::ptrdiff_t>(reduced)), 0);
 }
 
 TEST_F(QnmConvert, StartAndDurationPickTheFramesFfmpegPicks)
@@ -557,6 +769,8 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{"--size", "0x10", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "-5", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "x", Clip(), P("o.qnm")}, "--size wants WIDTHxHEIGHT", 2},
+        {{"--background", "nocolour", Clip(), P("o.qnm")}, "--background wants a colour", 2},
+        {{"--stored-pixels", good, P("o.mkv")}, "are for making QNM files", 2},
         {{P("none%03d.png"), P("o.qnm")}, "none%03d.png: no file matches this pattern", 1},
         {{good, P("o.png")}, "needs a frame number pattern", 1},
         {{"--start", "5", good, P("o.mkv")}, "good.qnm: no frames in the range asked for", 1},
