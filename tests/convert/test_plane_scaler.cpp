@@ -41,20 +41,28 @@ FramePtr PatternFrame(AVPixelFormat format, int width, int height)
     return frame;
 }
 
-// What swscale makes of `frame` when nothing is tight: the gbrp planes as red, green, blue.
+// What swscale makes of `frame` when nothing is tight: the gbrp planes as red, green, blue;
+// a frame with transparency goes to gbrap and over black, as the converter shows it.
 Bytes Reference(const AVFrame* frame)
 {
     const int w = frame->width, h = frame->height;
     const int stride = (w + 63) / 64 * 64 + 64;
-    Bytes padded(3 * static_cast<std::size_t>(stride) * (h + 4));
-    std::uint8_t* planes[4] = {padded.data(), padded.data() + std::size_t(stride) * (h + 4),
-                               padded.data() + 2 * std::size_t(stride) * (h + 4), nullptr};
-    const int strides[4] = {stride, stride, stride, 0};
-    SwsContext* s =
-        sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_GBRP,
-                       SWS_BICUBIC | Convert::kExactFlags, nullptr, nullptr, nullptr);
+    const std::size_t plane = std::size_t(stride) * (h + 4);
+    Bytes padded(4 * plane);
+    std::uint8_t* planes[4] = {padded.data(), padded.data() + plane, padded.data() + 2 * plane,
+                               padded.data() + 3 * plane};
+    const int strides[4] = {stride, stride, stride, stride};
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const bool alpha = (av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    SwsContext* s = sws_getContext(w, h, format, w, h, alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP,
+                                   SWS_BICUBIC | Convert::kExactFlags, nullptr, nullptr, nullptr);
     sws_scale(s, frame->data, frame->linesize, 0, h, planes, strides);
     sws_freeContext(s);
+    for (std::size_t i = 0; alpha && i < plane; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            planes[c][i] = static_cast<std::uint8_t>((planes[c][i] * planes[3][i] + 127) / 255);
+        }
+    }
     Bytes rgb;
     for (int c : {2, 0, 1}) { // gbrp: green, blue, red
         for (int y = 0; y < h; ++y) {
