@@ -6,6 +6,7 @@
 #include "convert/Export.h"
 #include "convert/Import.h"
 #include "convert/Interrupt.h"
+#include "convert/MediaInfo.h"
 #include "convert/Options.h"
 #include "convert/QnmSource.h"
 #include "core/AnimationFile.h"
@@ -126,6 +127,10 @@ int Dispatch(const Options& o)
     case Options::Mode::Version:
         return Print(std::string("qnm-convert ") + Version::kVersion + "\n");
     case Options::Mode::Info: {
+        if (!IsQnm(o.input)) {
+            const MediaFrames frames(o.input, o, MediaFrames::Damage::Skip);
+            return Print(MediaInfoText(o.input, frames.Facts(), o));
+        }
         const QnmSource source = QnmSource::Open(o.input);
         return Print(InfoText(o.input, source));
     }

@@ -703,6 +703,49 @@ bool MediaFrames::Next()
     return false;
 }
 
+MediaFacts MediaFrames::Facts() const
+{
+    const State& s = *state_;
+    MediaFacts facts;
+    const AVCodecParameters* codec = s.stream->codecpar;
+    facts.container = s.input->iformat->name;
+    facts.codec = avcodec_get_name(codec->codec_id);
+    const auto format = static_cast<AVPixelFormat>(codec->format);
+    if (const char* name = av_get_pix_fmt_name(format)) {
+        facts.pixelFormat = name;
+    }
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    facts.alpha = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    facts.width = codec->width;
+    facts.height = codec->height;
+    const AVRational sar = s.budget.sar;
+    if (sar.num > 0 && sar.den > 0) {
+        facts.sarNum = sar.num;
+        facts.sarDen = sar.den;
+    }
+    Options square = s.o;
+    square.storedPixels = false;
+    facts.shownWidth = facts.width;
+    facts.shownHeight = facts.height;
+    DisplaySize(square, sar, facts.shownWidth, facts.shownHeight);
+    facts.sequence = s.IsList();
+    if (facts.sequence) {
+        facts.rateNum = kSequenceRate;
+        facts.files = s.list.files;
+        facts.missing = s.list.missing;
+        facts.frames = static_cast<std::int64_t>(s.list.files.size());
+        facts.framesExact = true;
+    } else {
+        if (FrameRate(s.stream) > 0) {
+            facts.rateNum = s.stream->avg_frame_rate.num;
+            facts.rateDen = s.stream->avg_frame_rate.den;
+        }
+        facts.framesExact = s.stream->nb_frames > 0;
+        facts.frames = static_cast<std::int64_t>(StreamFrames(s.input.get(), s.stream));
+    }
+    return facts;
+}
+
 std::int64_t MediaFrames::Undecodable() const
 {
     return state_->undecodable;

@@ -9,8 +9,25 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Convert {
+
+// What --info says of an input that is not a QNM file.
+struct MediaFacts
+{
+    std::string container, codec, pixelFormat;
+    int width = 0, height = 0;  // the stored samples
+    int sarNum = 1, sarDen = 1; // the pixel aspect (1:1 when not given)
+    int shownWidth = 0, shownHeight = 0;
+    int rateNum = 0, rateDen = 1;   // 0 when the container gives none
+    bool sequence = false;          // a list of files: the rate is assumed
+    std::int64_t frames = 0;        // as the container announces them; 0 when unknown
+    bool framesExact = false;       // announced, not estimated from the duration
+    bool alpha = false;             // its pixels have an opacity
+    std::vector<std::string> files; // a folder, glob or pattern read file by file
+    std::int64_t missing = 0;
+};
 
 // The frames of anything FFmpeg reads that the options select (--start, --duration, --frames,
 // --every, --size), decoded one at a time into 8-bit planar RGB: what an import writes, and
@@ -35,6 +52,8 @@ public:
     // The frame size, fixed by the first frame: valid once Next() returned true.
     std::int32_t Width() const;
     std::int32_t Height() const;
+    // What the input is, as opened (the first file of a list).
+    MediaFacts Facts() const;
     // Frames of the input that could not be decoded and were skipped (Damage::Skip).
     std::int64_t Undecodable() const;
     // Numbers missing from a numbered pattern, skipped with --skip-gaps.

@@ -201,7 +201,7 @@ std::string HelpText()
     constexpr std::size_t kHelpWidth = 88;
     return R"(Usage: qnm-convert [OPTIONS] INPUT OUTPUT.qnm   make a QNM animation
        qnm-convert [OPTIONS] INPUT.qnm OUTPUT   export a QNM animation
-       qnm-convert --info FILE.qnm              describe a QNM animation
+       qnm-convert --info FILE                  describe a QNM animation or an input
        qnm-convert --compare [--json] A B       compare two animations frame by frame
 
 Making a QNM file: INPUT is anything FFmpeg reads: a video file (mp4, mkv, webm, mov,
@@ -249,7 +249,10 @@ Options:
                        non-square pixels instead of resampling to square pixels
   --info               print frame size, frame count, expected and actual length,
                        whether FILE is complete, truncated or has trailing bytes, and
-                       whether its planes pass the 32-bit offset limit
+                       whether its planes pass the 32-bit offset limit; of any other
+                       input: its format, frame size, pixel aspect and the size shown,
+                       frame rate, frame count and whether it has transparency (and
+                       the --background it would show)
   --compare            compare A with B frame by frame; A and B are QNM files or
                        anything a QNM file can be made from, decoded as they are read
   --json               --compare: print one JSON object instead of lines

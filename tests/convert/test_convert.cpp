@@ -734,6 +734,51 @@ TEST_F(QnmConvert, InfoTellsCompleteTruncatedAndTrailing)
     }
 }
 
+TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
+{
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30000/1001,setsar=64/45", "-frames:v",
+            "30", "-c:v", "libx264", "-pix_fmt", "yuv420p", P("ntsc.mp4")});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30,format=rgba", "-frames:v", "1",
+            P("see-through.png")});
+    fs::create_directories(P("shots"));
+    for (const char* name : {"shots/b10.png", "shots/b9.png"}) {
+        fs::copy_file(P("see-through.png"), P(name));
+    }
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{P("ntsc.mp4")},
+         {"frame size: 64 x 48 pixels (yuv420p)\n",
+          "pixel aspect: 64:45 (shown as 91 x 48; a QNM file made from it is 91 x 48 unless "
+          "--stored-pixels)\n",
+          "frame rate: 29.97 (30000/1001) fps\n", "frames: 30 (1.001 s)\n",
+          "transparency: none\n"}},
+        {{"--stored-pixels", P("ntsc.mp4")},
+         {"a QNM file made from it is 64 x 48, as --stored-pixels asks)\n"}},
+        {{P("see-through.png")},
+         {"transparency: yes; transparent pixels show #000000 (black, the default; "
+          "--background)\n"}},
+        {{"--background", "white", P("shots")},
+         {"shots: image sequence of 2 files, b9.png to b10.png; the first is png\n",
+          "pixel aspect: 1:1 (square)\n",
+          "frame rate: 25 fps (images hold none; --start and --duration count at this rate)\n",
+          "transparency: yes; transparent pixels show #ffffff (--background)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments{"--info"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Result r = Convert(arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+        }
+    }
+}
+
 TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
 {
     Ffmpeg({"-f", "lavfi", "-i", "sine", "-t", "0.2", P("sound.wav")});
