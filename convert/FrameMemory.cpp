@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -117,8 +118,15 @@ Bytes ImportBytes(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int deco
 {
     const Bytes decoded = Mul(static_cast<Bytes>(std::max(decodedFrames, 1)),
                               FrameBytes(srcFormat, srcWidth, srcHeight));
-    // The scaler's scratch frame is gbrp at the planes' size.
-    return Add(Add(PlaneBytes(width, height), FrameBytes(AV_PIX_FMT_GBRP, width, height)), decoded);
+    // The scaler's scratch frame is gbrp at the planes' size; a frame with transparency is
+    // composited first, in a gbrap and a gbrp frame at its own size.
+    Bytes scratch = Add(PlaneBytes(width, height), FrameBytes(AV_PIX_FMT_GBRP, width, height));
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+    if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0) {
+        scratch = Add(scratch, Add(FrameBytes(AV_PIX_FMT_GBRAP, srcWidth, srcHeight),
+                                   FrameBytes(AV_PIX_FMT_GBRP, srcWidth, srcHeight)));
+    }
+    return Add(scratch, decoded);
 }
 
 void CheckFrameMemory(const std::string& file, std::int32_t width, std::int32_t height)

@@ -40,7 +40,7 @@ MemoryBudget::Bytes X264Bytes(int width, int height, AVPixelFormat format, X264S
 // input frame and what the encoder keeps.
 MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height);
 
-// What importing holds: the planes of width x height, the scaler's scratch frame, and
+// What importing holds: the planes of width x height, the scaler's scratch frames, and
 // `decodedFrames` frames of srcWidth x srcHeight in `srcFormat` held by the decoder.
 MemoryBudget::Bytes ImportBytes(int srcWidth, int srcHeight, AVPixelFormat srcFormat,
                                 int decodedFrames, int width, int height);
