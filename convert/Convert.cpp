@@ -112,6 +112,9 @@ int Convert(const Options& o)
         return Fail("--background, --skip-gaps and --stored-pixels are for making QNM files",
                     kUsage);
     }
+    if (o.fullChroma && (!fromQnm || !HasChromaChoice(*format))) {
+        return Fail("--yuv444 is for exporting .mp4 files", kUsage);
+    }
     if (fromQnm) {
         Export(o, *format, progress);
         return kDone;

@@ -131,7 +131,8 @@ class Encoder
 public:
     Encoder(const std::string& output, const ExportFormat& row, const QnmSource& source,
             const Options& o, bool globalHeader)
-        : output_(output), source_(source)
+        : output_(output), source_(source),
+          encoded_(EncodedFrameOf(row, source.Width(), source.Height(), o.fullChroma))
     {
         const AVCodec* codec = avcodec_find_encoder_by_name(row.encoder);
         if (codec == nullptr) {
@@ -145,10 +146,9 @@ public:
             throw std::bad_alloc();
         }
         AVCodecContext* c = context_.get();
-        c->width = source.Width();
-        c->height = source.Height();
-        format_ = row.pixelFormat(c->width, c->height);
-        c->pix_fmt = format_;
+        c->width = encoded_.width;
+        c->height = encoded_.height;
+        c->pix_fmt = encoded_.format;
         // GIF delays are whole centiseconds.
         c->time_base = row.centiseconds ? AVRational{1, 100} : AVRational{o.fps.den, o.fps.num};
         c->framerate = {o.fps.num, o.fps.den};
@@ -160,9 +160,7 @@ public:
             row.configure(c, &options_);
         }
         frame_ = NewFrame();
-        frame_->format = format_;
-        frame_->width = c->width;
-        frame_->height = c->height;
+        ResetFrame();
     }
 
     ~Encoder() { av_dict_free(&options_); }
@@ -176,8 +174,8 @@ public:
         if (const int e = avcodec_open2(context_.get(), context_->codec, &options_); e < 0) {
             throw Failure(output_, "cannot start the encoder: " + AvError(e));
         }
-        if (format_ == AV_PIX_FMT_YUV420P || format_ == AV_PIX_FMT_YUV444P) {
-            yuv_.emplace(source_.Width(), source_.Height(), format_);
+        if (encoded_.format == AV_PIX_FMT_YUV420P || encoded_.format == AV_PIX_FMT_YUV444P) {
+            yuv_.emplace(source_.Width(), source_.Height(), encoded_);
         }
     }
 
@@ -189,21 +187,26 @@ public:
         frame_->pts = pts;
         Send(frame_.get(), sink);
         av_frame_unref(frame_.get());
-        frame_->format = format_;
-        frame_->width = source_.Width();
-        frame_->height = source_.Height();
+        ResetFrame();
     }
 
     template <typename Sink> void Flush(Sink&& sink) { Send(nullptr, sink); }
 
 private:
+    void ResetFrame()
+    {
+        frame_->format = encoded_.format;
+        frame_->width = encoded_.width;
+        frame_->height = encoded_.height;
+    }
+
     void Fill(const FrameReader& planes)
     {
         const int w = source_.Width(), h = source_.Height();
         const std::uint8_t* r = planes.Plane(0);
         const std::uint8_t* g = planes.Plane(1);
         const std::uint8_t* b = planes.Plane(2);
-        if (format_ == AV_PIX_FMT_PAL8) {
+        if (encoded_.format == AV_PIX_FMT_PAL8) {
             std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * h);
             std::array<std::uint32_t, 256> palette{};
             Quantize(r, g, b, std::int64_t{w} * h, indices.data(), palette);
@@ -215,7 +218,7 @@ private:
                       reinterpret_cast<std::uint32_t*>(frame_->data[1]));
             return;
         }
-        if (format_ == AV_PIX_FMT_0RGB32) {
+        if (encoded_.format == AV_PIX_FMT_0RGB32) {
             for (int y = 0; y < h; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(
                     frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
@@ -227,7 +230,7 @@ private:
             }
             return;
         }
-        if (format_ == AV_PIX_FMT_RGB24) {
+        if (encoded_.format == AV_PIX_FMT_RGB24) {
             for (int y = 0; y < h; ++y) {
                 std::uint8_t* row = frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0];
                 const std::size_t at = std::size_t(y) * w;
@@ -265,8 +268,8 @@ private:
     const QnmSource& source_;
     CodecPtr context_;
     AVDictionary* options_ = nullptr;
+    EncodedFrame encoded_;
     FramePtr frame_;
-    AVPixelFormat format_ = AV_PIX_FMT_NONE;
     std::optional<PlanesToFrame> yuv_;
 };
 
@@ -548,7 +551,7 @@ void Export(const Options& o, const ExportFormat& format, Progress& progress)
     const QnmSource source = QnmSource::Open(o.input);
     // The planes, the encoder's frame and what the encoder keeps, before any of it is had.
     MemoryBudget::Require(o.input, source.Width(), source.Height(),
-                          ExportBytes(format, source.Width(), source.Height()));
+                          ExportBytes(format, source.Width(), source.Height(), o.fullChroma));
     const Range range = RangeOf(o, source);
     if (const std::int32_t complete = source.CompleteFrames();
         range.At(range.count - 1) >= complete) {
@@ -557,6 +560,16 @@ void Export(const Options& o, const ExportFormat& format, Progress& progress)
                      "qnm-convert: %s: warning: the file is truncated; frames from %d on are "
                      "exported with black where pixels are missing\n",
                      o.input.c_str(), static_cast<int>(complete));
+    }
+    if (const EncodedFrame encoded =
+            EncodedFrameOf(format, source.Width(), source.Height(), o.fullChroma);
+        encoded.width != source.Width() || encoded.height != source.Height()) {
+        std::fprintf(stderr,
+                     "qnm-convert: %s: note: %d x %d frames are written as %d x %d, the last "
+                     "column or row repeated, as 4:2:0 (which every player plays) needs an even "
+                     "size; --yuv444 keeps %d x %d\n",
+                     o.output.c_str(), source.Width(), source.Height(), encoded.width,
+                     encoded.height, source.Width(), source.Height());
     }
     progress.SetTotal(range.count);
     if (format.muxer == nullptr) {

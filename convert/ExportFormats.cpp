@@ -10,27 +10,6 @@
 namespace Convert {
 namespace {
 
-AVPixelFormat Rgb24(int, int)
-{
-    return AV_PIX_FMT_RGB24;
-}
-
-AVPixelFormat Rgb32(int, int)
-{
-    return AV_PIX_FMT_0RGB32; // FFV1's 8-bit RGB
-}
-
-AVPixelFormat Paletted(int, int)
-{
-    return AV_PIX_FMT_PAL8;
-}
-
-// 4:2:0 plays everywhere but needs even sizes; odd ones keep full chroma.
-AVPixelFormat Yuv(int width, int height)
-{
-    return width % 2 == 0 && height % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
-}
-
 void Ffv1Options(AVCodecContext* c, AVDictionary** options)
 {
     // FFV1 of FFmpeg 5.1 loses pixels of frames 2 or fewer pixels wide or high when they are cut
@@ -60,17 +39,21 @@ void H264Options(AVCodecContext* c, AVDictionary** options)
 }
 
 constexpr std::array kFormats{
-    ExportFormat{"png", nullptr, "png", AV_CODEC_ID_PNG, Rgb24, nullptr, Fidelity::Exact, false,
-                 "PNG images",
+    ExportFormat{"png", nullptr, "png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, nullptr, Fidelity::Exact,
+                 false, "PNG images",
                  "one file per frame, named by a frame number pattern such as out%04d.png and "
                  "numbered from 0 as the viewer numbers frames (--start-number to change); one "
                  "frame may go to a plain name"},
-    ExportFormat{"mkv", "matroska", "ffv1", AV_CODEC_ID_FFV1, Rgb32, Ffv1Options, Fidelity::Exact,
-                 false, "FFV1 video", "a QNM file made from it again is identical, byte for byte"},
-    ExportFormat{"mp4", "mp4", "libx264", AV_CODEC_ID_H264, Yuv, H264Options, Fidelity::Lossy,
-                 false, "H.264 video", "CRF 18, 4:2:0, or 4:4:4 for an odd width or height"},
-    ExportFormat{"gif", "gif", "gif", AV_CODEC_ID_GIF, Paletted, nullptr, Fidelity::UpTo256Colours,
-                 true, "animated GIF",
+    ExportFormat{"mkv", "matroska", "ffv1", AV_CODEC_ID_FFV1, AV_PIX_FMT_0RGB32, Ffv1Options,
+                 Fidelity::Exact, false, "FFV1 video",
+                 "a QNM file made from it again is identical, byte for byte"},
+    ExportFormat{"mp4", "mp4", "libx264", AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, H264Options,
+                 Fidelity::Lossy, false, "H.264 video",
+                 "CRF 18, 4:2:0, which every player plays; an odd width or height gets one more "
+                 "pixel, a copy of the last column or row (--yuv444 keeps the size and every "
+                 "pixel's colour, for fewer players)"},
+    ExportFormat{"gif", "gif", "gif", AV_CODEC_ID_GIF, AV_PIX_FMT_PAL8, nullptr,
+                 Fidelity::UpTo256Colours, true, "animated GIF",
                  "frame delays are whole hundredths of a second, at least 2, so a rate over 50 "
                  "fps plays at 50"},
 };
@@ -138,6 +121,22 @@ const ExportFormat* ExportFormatOf(const std::string& path)
         }
     }
     return nullptr;
+}
+
+EncodedFrame EncodedFrameOf(const ExportFormat& row, int width, int height, bool fullChroma)
+{
+    if (!HasChromaChoice(row)) {
+        return {width, height, row.pixelFormat};
+    }
+    if (fullChroma) {
+        return {width, height, AV_PIX_FMT_YUV444P};
+    }
+    return {width + width % 2, height + height % 2, row.pixelFormat};
+}
+
+bool HasChromaChoice(const ExportFormat& row)
+{
+    return row.pixelFormat == AV_PIX_FMT_YUV420P;
 }
 
 bool HasQnmExtension(const std::string& path)

@@ -25,8 +25,8 @@ struct ExportFormat
     const char* muxer;
     const char* encoder; // FFmpeg's encoder, by name
     AVCodecID codec;     // any encoder of this codec when the named one is missing
-    // The pixel format the encoder is given for frames of `width` x `height`.
-    AVPixelFormat (*pixelFormat)(int width, int height);
+    // The pixel format the encoder is given (see EncodedFrameOf for 4:2:0).
+    AVPixelFormat pixelFormat;
     // Sets the encoder's options; the context already holds the frame size. Null for FFmpeg's
     // defaults.
     void (*configure)(AVCodecContext* encoder, AVDictionary** options);
@@ -44,6 +44,20 @@ std::span<const ExportFormat> ExportFormats();
 // The format an output name asks for by its extension (in any case); nullptr for a name we do
 // not export to.
 const ExportFormat* ExportFormatOf(const std::string& path);
+
+// The frames an encoder of `row` is given for frames of width x height. 4:2:0 needs an even
+// width and height, so an odd side is one pixel longer, its last column or row repeated; with
+// `fullChroma` a 4:2:0 row gives 4:4:4 at the frame's own size instead (fewer players play it).
+struct EncodedFrame
+{
+    int width = 0;
+    int height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+};
+EncodedFrame EncodedFrameOf(const ExportFormat& row, int width, int height, bool fullChroma);
+
+// Whether the row's frames are 4:2:0, which --yuv444 changes.
+bool HasChromaChoice(const ExportFormat& row);
 
 // Whether an output name asks for a QNM file (a conversion the other way).
 bool HasQnmExtension(const std::string& path);

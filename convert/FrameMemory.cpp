@@ -58,10 +58,10 @@ bool IsEncoder(const ExportFormat& row, const char* name)
 }
 
 // The planes and the encoder's input frame.
-Bytes ExportFrameBytes(const ExportFormat& row, int width, int height)
+Bytes ExportFrameBytes(int width, int height, const EncodedFrame& encoded)
 {
     return Add(PlaneBytes(width, height),
-               FrameBytes(row.pixelFormat(width, height), width, height));
+               FrameBytes(encoded.format, encoded.width, encoded.height));
 }
 
 } // namespace
@@ -100,13 +100,14 @@ X264Settings X264SettingsFor(int width, int height, AVPixelFormat format)
     return s;
 }
 
-Bytes ExportBytes(const ExportFormat& row, int width, int height)
+Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma)
 {
-    const Bytes frame = ExportFrameBytes(row, width, height);
+    const EncodedFrame encoded = EncodedFrameOf(row, width, height, fullChroma);
+    const Bytes frame = ExportFrameBytes(width, height, encoded);
     const Bytes pixels = Pixels(width, height);
     if (IsEncoder(row, "libx264")) {
-        const AVPixelFormat format = row.pixelFormat(width, height);
-        return Add(frame, X264Bytes(width, height, format, X264SettingsFor(width, height, format)));
+        const auto [w, h, format] = encoded;
+        return Add(frame, X264Bytes(w, h, format, X264SettingsFor(w, h, format)));
     }
     const Bytes check = row.fidelity == Fidelity::Exact ? kLosslessCheckPerPixel : 0;
     return Add(frame, Mul(pixels, (IsEncoder(row, "ffv1") ? kFfv1PerPixel : kSmallEncoderPerPixel) +

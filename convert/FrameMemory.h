@@ -37,8 +37,8 @@ X264Settings X264SettingsFor(int width, int height, AVPixelFormat format);
 MemoryBudget::Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings);
 
 // What exporting frames of width x height to `row` holds at its peak: the planes, the encoder's
-// input frame and what the encoder keeps.
-MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height);
+// input frame and what the encoder keeps (`fullChroma` as for EncodedFrameOf).
+MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma);
 
 // What importing holds: the planes of width x height, the scaler's scratch frames, and
 // `decodedFrames` frames of srcWidth x srcHeight in `srcFormat` held by the decoder.

@@ -123,7 +123,7 @@ bool TakesValue(std::string_view name)
 void CheckCompareOptions(const Options& o)
 {
     if (o.width != 0 || o.height != 0 || o.startUs != 0 || o.durationUs || o.every != 1 ||
-        o.force || o.allowLarge || o.MakingOnly()) {
+        o.force || o.allowLarge || o.MakingOnly() || o.fullChroma) {
         throw UsageError("--compare takes only --frames, --shortest and --json");
     }
     if (o.frames && o.shortest) {
@@ -166,6 +166,8 @@ Options ParseOptions(int argc, const char* const* argv)
             o.skipGaps = true;
         } else if (arg == "--stored-pixels") {
             o.storedPixels = true;
+        } else if (arg == "--yuv444") {
+            o.fullChroma = true;
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Apply(std::string_view(arg).substr(0, eq), arg.substr(eq + 1), o);
         } else if (TakesValue(arg)) {
@@ -236,6 +238,8 @@ Options:
                        video plays at, and how TIME counts frames of a QNM input
                        (default 24; 29.97 or 30000/1001 work)
   --start-number N     exporting PNG files: number the first file N (default 0)
+  --yuv444             exporting MP4: keep every pixel's colour (4:4:4) and an odd
+                       width or height as it is; fewer players play such files
   -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
   --allow-large        making QNM files only: write planes past byte 2^31 - 1, the
                        format's 32-bit offset limit (qnmview reads such files; readers

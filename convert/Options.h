@@ -56,6 +56,8 @@ struct Options
     // Making QNM files: frames of non-square pixels keep their stored samples instead of being
     // resampled to square pixels at the display aspect.
     bool storedPixels = false;
+    // MP4 export: 4:4:4 at the frame's own size instead of 4:2:0 at an even size.
+    bool fullChroma = false;
     // --compare: JSON instead of lines; stop at the end of the shorter input.
     bool json = false;
     bool shortest = false;

@@ -157,11 +157,12 @@ void FrameToPlanes::UseColourDetails(SwsContext* scaler, const AVFrame* frame)
                              contrast, saturation);
 }
 
-PlanesToFrame::PlanesToFrame(int width, int height, AVPixelFormat format)
-    : width_(width), height_(height), scratch_(GbrpFrame(width, height))
+PlanesToFrame::PlanesToFrame(int width, int height, const EncodedFrame& frame)
+    : width_(width), height_(height), frame_(frame), scratch_(GbrpFrame(frame.width, frame.height))
 {
-    scaler_.reset(sws_getContext(width, height, AV_PIX_FMT_GBRP, width, height, format,
-                                 SWS_BICUBIC | kExactFlags, nullptr, nullptr, nullptr));
+    scaler_.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_GBRP, frame.width,
+                                 frame.height, frame.format, SWS_BICUBIC | kExactFlags, nullptr,
+                                 nullptr, nullptr));
     if (!scaler_) {
         throw std::bad_alloc();
     }
@@ -174,9 +175,21 @@ void PlanesToFrame::Convert(ConstTightPlanes planes, AVFrame* frame)
 {
     const std::uint8_t* const from[3] = {planes.green, planes.blue, planes.red};
     for (int c = 0; c < 3; ++c) {
-        CopyRows(from[c], width_, scratch_->data[c], scratch_->linesize[c], width_, height_);
+        std::uint8_t* to = scratch_->data[c];
+        const std::ptrdiff_t stride = scratch_->linesize[c];
+        CopyRows(from[c], width_, to, stride, width_, height_);
+        // The padding repeats the edge, so it adds no colour of its own to the chroma shared
+        // with the last column or row.
+        for (int y = 0; y < height_ && frame_.width > width_; ++y) {
+            std::memset(to + y * stride + width_, to[y * stride + width_ - 1],
+                        static_cast<std::size_t>(frame_.width - width_));
+        }
+        for (int y = height_; y < frame_.height; ++y) {
+            std::memcpy(to + y * stride, to + (height_ - 1) * stride,
+                        static_cast<std::size_t>(frame_.width));
+        }
     }
-    sws_scale(scaler_.get(), scratch_->data, scratch_->linesize, 0, height_, frame->data,
+    sws_scale(scaler_.get(), scratch_->data, scratch_->linesize, 0, frame_.height, frame->data,
               frame->linesize);
 }
 

@@ -8,6 +8,7 @@
 
 #include "convert/Av.h"
 #include "convert/Options.h"
+#include "convert/ExportFormats.h"
 
 #include <cstdint>
 #include <string>
@@ -55,17 +56,19 @@ private:
     int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1;
 };
 
-// Planes of `width` x `height` to frames of an encoder's YUV format (BT.709, limited range).
+// Planes of `width` x `height` to frames of an encoder's YUV format (BT.709, limited range) and
+// size, at least the planes' own: columns and rows past the planes repeat their last ones.
 class PlanesToFrame
 {
 public:
-    PlanesToFrame(int width, int height, AVPixelFormat format);
+    PlanesToFrame(int width, int height, const EncodedFrame& frame);
 
     // `frame` has the encoder's format and size and its buffers allocated.
     void Convert(ConstTightPlanes planes, AVFrame* frame);
 
 private:
     int width_, height_;
+    EncodedFrame frame_;
     FramePtr scratch_; // gbrp, FFmpeg's stride and padding
     ScalerPtr scaler_;
 };

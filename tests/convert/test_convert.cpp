@@ -627,21 +627,56 @@ TEST_F(QnmConvert, EveryExportFormatIsDocumented)
     }
 }
 
+// 4:2:0 plays everywhere but needs an even size: odd sizes are padded by a pixel and say so;
+// --yuv444 keeps the size.
 TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
 {
-    const std::string original = Animation("b.qnm", 16, 12, 8);
-    const Result r = Convert({"--fps", "30000/1001", original, P("b.mp4")});
-    ASSERT_EQ(r.status, 0) << r.errors;
-    const Result probe = ChildProcess::Run("ffprobe", {"-v", "error", "-show_entries",
-                                                       "stream=codec_name,avg_frame_rate,nb_frames",
-                                                       "-of", "csv=p=0", P("b.mp4")});
-    EXPECT_EQ(probe.output, "h264,30000/1001,8\n");
-    // Lossy: only checked for what it is; the frames themselves come back through the importer.
-    const Result back = Convert({P("b.mp4"), P("b2.qnm")});
-    ASSERT_EQ(back.status, 0) << back.errors;
-    const Qnm q = ReadQnm(P("b2.qnm"));
-    EXPECT_EQ(q.frames, 8);
-    EXPECT_EQ(q.width, 16);
+    struct Case
+    {
+        int width, height;
+        std::vector<std::string> options;
+        std::string stream; // ffprobe's codec, size, pixel format, rate, frames
+        bool padded;
+    };
+    const Case cases[] = {
+        {16, 12, {}, "h264,16,12,yuv420p,30000/1001,8", false},
+        {7, 5, {}, "h264,8,6,yuv420p,30000/1001,8", true},
+        {16, 5, {}, "h264,16,6,yuv420p,30000/1001,8", true},
+        {7, 5, {"--yuv444"}, "h264,7,5,yuv444p,30000/1001,8", false},
+        {16, 12, {"--yuv444"}, "h264,16,12,yuv444p,30000/1001,8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream);
+        const std::string original = Animation("b.qnm", c.width, c.height, 8);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-y", "--fps", "30000/1001", original, P("b.mp4")});
+        const Result r = Convert(arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const std::string note = "b.mp4: note: " + std::to_string(c.width) + " x " +
+                                 std::to_string(c.height) + " frames are written as ";
+        EXPECT_EQ(r.errors.find(note) != std::string::npos, c.padded) << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), c.padded ? 1 : 0);
+        const Result probe = ChildProcess::Run(
+            "ffprobe", {"-v", "error", "-show_entries",
+                        "stream=codec_name,width,height,pix_fmt,avg_frame_rate,nb_frames", "-of",
+                        "csv=p=0", P("b.mp4")});
+        EXPECT_EQ(probe.output, c.stream + "\n");
+        // Lossy: only checked for what it is; the frames themselves come back through the
+        // importer, the padding a copy of the edge (no dark seam).
+        const Result back = Convert({"-y", P("b.mp4"), P("b2.qnm")});
+        ASSERT_EQ(back.status, 0) << back.errors;
+        const Qnm q = ReadQnm(P("b2.qnm"));
+        ASSERT_EQ(q.frames, 8);
+        const std::size_t plane = std::size_t(q.width) * q.height;
+        for (int y = 0; y < q.height; ++y) {
+            for (int x = c.width; x < q.width; ++x) {
+                const std::size_t at = std::size_t(y) * q.width + x;
+                EXPECT_NEAR(q.gbrp[2 * plane + at], q.gbrp[2 * plane + at - 1], 12)
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(Convert({"--yuv444", Animation("c.qnm", 4, 4, 1), P("c.mkv")}).status, 2);
 }
 
 TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)

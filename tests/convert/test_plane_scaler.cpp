@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -156,13 +157,21 @@ TEST(PlaneScaler, EverySizeOfEveryPixelFamilyStaysInsideItsPlanes)
     }
 }
 
+// An MP4 export's frames, 4:2:0 (padded to an even size) and 4:4:4: the planes are read only
+// where they lie, and padding repeats the last column and row.
 TEST(PlaneScaler, EverySizeOfPlanesIsReadOnlyWhereItLies)
 {
-    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P}) {
+    const Convert::ExportFormat* mp4 = Convert::ExportFormatOf("a.mp4");
+    ASSERT_NE(mp4, nullptr);
+    for (const bool fullChroma : {false, true}) {
         for (int height = 1; height <= 5; ++height) {
             for (int width = 1; width <= 33; ++width) {
-                SCOPED_TRACE(std::string(av_get_pix_fmt_name(format)) + " " +
+                const Convert::EncodedFrame encoded =
+                    Convert::EncodedFrameOf(*mp4, width, height, fullChroma);
+                SCOPED_TRACE(std::string(av_get_pix_fmt_name(encoded.format)) + " " +
                              std::to_string(width) + "x" + std::to_string(height));
+                ASSERT_EQ(encoded.width, fullChroma ? width : (width + 1) / 2 * 2);
+                ASSERT_EQ(encoded.height, fullChroma ? height : (height + 1) / 2 * 2);
                 const std::size_t size = std::size_t(width) * height;
                 FencedPlane red(size), green(size), blue(size);
                 for (std::size_t i = 0; i < size; ++i) {
@@ -171,17 +180,18 @@ TEST(PlaneScaler, EverySizeOfPlanesIsReadOnlyWhereItLies)
                     blue.Data()[i] = static_cast<std::uint8_t>(i * i);
                 }
                 FramePtr frame = Convert::NewFrame();
-                frame->format = format;
-                frame->width = width;
-                frame->height = height;
+                frame->format = encoded.format;
+                frame->width = encoded.width;
+                frame->height = encoded.height;
                 Convert::AllocateBuffers(frame.get());
-                Convert::PlanesToFrame(width, height, format)
+                Convert::PlanesToFrame(width, height, encoded)
                     .Convert({red.Data(), green.Data(), blue.Data()}, frame.get());
-                // Luma is never subsampled: each one is BT.709's of its own pixel, so a row
-                // read at the wrong stride or offset shows.
-                for (int y = 0; y < height; ++y) {
-                    for (int x = 0; x < width; ++x) {
-                        const std::size_t i = std::size_t(y) * width + x;
+                // Luma is never subsampled: each one is BT.709's of its own pixel (or of the
+                // edge pixel it repeats), so a row read at the wrong stride or offset shows.
+                for (int y = 0; y < encoded.height; ++y) {
+                    for (int x = 0; x < encoded.width; ++x) {
+                        const std::size_t i =
+                            std::size_t(std::min(y, height - 1)) * width + std::min(x, width - 1);
                         const double luma =
                             16 + 219.0 / 255 *
                                      (0.2126 * red.Data()[i] + 0.7152 * green.Data()[i] +
