@@ -16,8 +16,16 @@ extern "C" {
 
 namespace Convert {
 
-// FFmpeg's text for an error code.
+// What went wrong, for an error code: FFmpeg's text, or, where that is bare ("Generic error in an
+// external library"), the error line the library logged ("libx264: invalid width x height").
+// Takes that line: the next error starts afresh.
 std::string AvError(int code);
+
+// Keeps FFmpeg's log off stderr, where its lines would mix with ours, and records the first
+// error line since the last AvError or ForgetAvLog for AvError.
+void RecordAvLog();
+// Forgets error lines logged so far (by a step that recovered from them).
+void ForgetAvLog();
 
 struct InputCloser
 {

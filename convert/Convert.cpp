@@ -92,7 +92,7 @@ int Convert(const Options& o)
     if (!toQnm && format == nullptr) {
         return Fail(o.output + ": unknown output format (use " + OutputExtensions() + ")", kUsage);
     }
-    Progress progress(::isatty(STDERR_FILENO) == 1);
+    Progress progress(::isatty(STDERR_FILENO) == 1 ? stderr : nullptr);
     const bool fromQnm = IsQnm(o.input);
     if (fromQnm && toQnm) {
         return Fail("both files are QNM animations: nothing to convert", kUsage);
@@ -116,10 +116,14 @@ int Convert(const Options& o)
         return Fail("--yuv444 is for exporting .mp4 files", kUsage);
     }
     if (fromQnm) {
-        Export(o, *format, progress);
+        progress.Done(o.output, Export(o, *format, progress));
         return kDone;
     }
-    return Report(o, Import(o, progress));
+    const ImportReport report = Import(o, progress);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(o.output, error);
+    progress.Done(o.output, error ? 0 : static_cast<std::int64_t>(size));
+    return Report(o, report);
 }
 
 int Dispatch(const Options& o)
@@ -149,8 +153,7 @@ int Dispatch(const Options& o)
 
 int Run(int argc, const char* const* argv)
 {
-    // FFmpeg's own log would add lines of its own to ours: errors come back as codes instead.
-    av_log_set_level(AV_LOG_QUIET);
+    RecordAvLog();
     Interrupt::Install();
     Options o;
     try {

@@ -141,6 +141,7 @@ public:
         if (codec == nullptr) {
             throw Failure(output, std::string("this FFmpeg has no ") + row.encoder + " encoder");
         }
+        encoderName_ = codec->name;
         context_.reset(avcodec_alloc_context3(codec));
         if (!context_) {
             throw std::bad_alloc();
@@ -171,26 +172,30 @@ public:
 
     void Open()
     {
+        ForgetAvLog();
         if (const int e = avcodec_open2(context_.get(), context_->codec, &options_); e < 0) {
-            throw Failure(output_, "cannot start the encoder: " + AvError(e));
+            throw Failure(output_, "the " + encoderName_ + " encoder cannot start for frames of " +
+                                       std::to_string(encoded_.width) + " x " +
+                                       std::to_string(encoded_.height) + ": " + Reason(e));
         }
         if (encoded_.format == AV_PIX_FMT_YUV420P || encoded_.format == AV_PIX_FMT_YUV444P) {
             yuv_.emplace(source_.Width(), source_.Height(), encoded_);
         }
     }
 
-    // Encodes frame `pts` from the three planes; packets go to `sink`.
-    template <typename Sink> void Encode(const FrameReader& planes, std::int64_t pts, Sink&& sink)
+    // Encodes the source's frame `frame` from the three planes, at `pts`; packets go to `sink`.
+    template <typename Sink>
+    void Encode(const FrameReader& planes, std::int32_t frame, std::int64_t pts, Sink&& sink)
     {
         AllocateBuffers(frame_.get());
         Fill(planes);
         frame_->pts = pts;
-        Send(frame_.get(), sink);
+        Send(frame_.get(), sink, "at frame " + std::to_string(frame));
         av_frame_unref(frame_.get());
         ResetFrame();
     }
 
-    template <typename Sink> void Flush(Sink&& sink) { Send(nullptr, sink); }
+    template <typename Sink> void Flush(Sink&& sink) { Send(nullptr, sink, "on its last frames"); }
 
 private:
     void ResetFrame()
@@ -245,10 +250,12 @@ private:
         yuv_->Convert({r, g, b}, frame_.get());
     }
 
-    template <typename Sink> void Send(const AVFrame* frame, Sink& sink)
+    // `where` says which frame the encoder failed on, for the message.
+    template <typename Sink> void Send(const AVFrame* frame, Sink& sink, const std::string& where)
     {
+        ForgetAvLog();
         if (const int e = avcodec_send_frame(context_.get(), frame); e < 0) {
-            throw Failure(output_, "encoder error: " + AvError(e));
+            throw Failure(output_, EncoderFailed(where, e));
         }
         PacketPtr packet = NewPacket();
         for (;;) {
@@ -257,15 +264,29 @@ private:
                 return;
             }
             if (e < 0) {
-                throw Failure(output_, "encoder error: " + AvError(e));
+                throw Failure(output_, EncoderFailed(where, e));
             }
             sink(packet.get());
             av_packet_unref(packet.get());
         }
     }
 
+    std::string EncoderFailed(const std::string& where, int error) const
+    {
+        return "the " + encoderName_ + " encoder failed " + where + ": " + Reason(error);
+    }
+
+    // What went wrong, without the encoder's name again when it said so itself.
+    std::string Reason(int error) const
+    {
+        const std::string text = AvError(error);
+        const std::string self = encoderName_ + ": ";
+        return text.starts_with(self) ? text.substr(self.size()) : text;
+    }
+
     std::string output_;
     const QnmSource& source_;
+    std::string encoderName_; // for messages: a failed open clears the context's codec
     CodecPtr context_;
     AVDictionary* options_ = nullptr;
     EncodedFrame encoded_;
@@ -329,6 +350,8 @@ public:
         return bytes;
     }
 
+    std::int64_t Size() const { return end_; }
+
 private:
     std::string output_;
     SpillFile file_;
@@ -357,8 +380,8 @@ void WritePngFiles(const Options& o, const std::vector<std::string>& names, cons
     }
 }
 
-void ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& source,
-                 const Range& range, Progress& progress)
+std::int64_t ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& source,
+                         const Range& range, Progress& progress)
 {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < range.count; ++i) {
@@ -382,12 +405,13 @@ void ExportFiles(const Options& o, const ExportFormat& row, const QnmSource& sou
     for (std::int32_t i = 0; i < range.count; ++i) {
         Interrupt::Check();
         reader.Read(range.At(i));
-        encoder.Encode(reader, i, write);
+        encoder.Encode(reader, range.At(i), i, write);
         progress.Update(i + 1);
     }
     encoder.Flush(write);
     check.Finish(range.count);
     WritePngFiles(o, names, spool);
+    return spool.Size();
 }
 
 // ---- One file with every frame (mkv, mp4, gif) -------------------------------------------
@@ -405,6 +429,9 @@ struct MuxerOutput
         auto* self = static_cast<MuxerOutput*>(opaque);
         try {
             self->file->WriteAt(self->position, {data, static_cast<std::size_t>(length)});
+        } catch (const Failure& e) {
+            self->error = e.Reason(); // the output is named once, by the caller
+            return AVERROR(EIO);
         } catch (const std::exception& e) {
             self->error = e.what();
             return AVERROR(EIO);
@@ -477,8 +504,8 @@ private:
     std::int64_t last_ = 0;
 };
 
-void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource& source,
-                     const Range& range, Progress& progress)
+std::int64_t ExportContainer(const Options& o, const ExportFormat& row, const QnmSource& source,
+                             const Range& range, Progress& progress)
 {
     Output::OutputFile file = Output::OutputFile::Create(o.output, ExistingFor(o));
     AVFormatContext* raw = nullptr;
@@ -507,9 +534,14 @@ void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource&
     }
     stream->time_base = encoder.Context()->time_base;
     stream->avg_frame_rate = encoder.Context()->framerate;
+    // Packets written so far: a failed write says how far the file got.
+    std::int32_t written = 0;
     const auto check = [&](int e, const char* what) {
         if (e < 0) {
-            throw Failure(o.output, sinkState.error.empty() ? what + AvError(e) : sinkState.error);
+            throw Failure(o.output,
+                          (sinkState.error.empty() ? what + AvError(e) : sinkState.error) +
+                              " (after " + std::to_string(written) + " of " +
+                              std::to_string(range.count) + " frames)");
         }
     };
     check(avformat_write_header(muxer.get(), nullptr), "cannot start the file: ");
@@ -518,7 +550,8 @@ void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource&
         lossless(packet);
         av_packet_rescale_ts(packet, encoder.Context()->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        check(av_interleaved_write_frame(muxer.get(), packet), "write error: ");
+        check(av_interleaved_write_frame(muxer.get(), packet), "cannot write the file: ");
+        ++written;
     };
     FrameReader reader(source);
     std::optional<GifClock> gifClock;
@@ -528,21 +561,22 @@ void ExportContainer(const Options& o, const ExportFormat& row, const QnmSource&
     for (std::int32_t i = 0; i < range.count; ++i) {
         Interrupt::Check();
         reader.Read(range.At(i));
-        encoder.Encode(reader, gifClock ? gifClock->Start(i) : i, write);
+        encoder.Encode(reader, range.At(i), gifClock ? gifClock->Start(i) : i, write);
         progress.Update(i + 1);
     }
     encoder.Flush(write);
     lossless.Finish(range.count);
-    check(av_write_trailer(muxer.get()), "write error: ");
+    check(av_write_trailer(muxer.get()), "cannot finish the file: ");
     avio_flush(muxer->pb);
-    check(muxer->pb->error, "write error: ");
+    check(muxer->pb->error, "cannot finish the file: ");
     Interrupt::Check();
     file.Commit();
+    return sinkState.size;
 }
 
 } // namespace
 
-void Export(const Options& o, const ExportFormat& format, Progress& progress)
+std::int64_t Export(const Options& o, const ExportFormat& format, Progress& progress)
 {
     // A refused output costs nothing: checked before the input is read.
     if (format.muxer != nullptr) {
@@ -572,11 +606,8 @@ void Export(const Options& o, const ExportFormat& format, Progress& progress)
                      encoded.height, source.Width(), source.Height());
     }
     progress.SetTotal(range.count);
-    if (format.muxer == nullptr) {
-        ExportFiles(o, format, source, range, progress);
-    } else {
-        ExportContainer(o, format, source, range, progress);
-    }
+    return format.muxer == nullptr ? ExportFiles(o, format, source, range, progress)
+                                   : ExportContainer(o, format, source, range, progress);
 }
 
 } // namespace Convert

@@ -6,9 +6,12 @@
 #include "convert/Options.h"
 #include "convert/Progress.h"
 
+#include <cstdint>
+
 namespace Convert {
 
-// Throws Failure or Interrupted; nothing is then left under an output name.
-void Export(const Options& options, const ExportFormat& format, Progress& progress);
+// Returns the bytes written (every file's, for one file per frame). Throws Failure or
+// Interrupted; nothing is then left under an output name.
+std::int64_t Export(const Options& options, const ExportFormat& format, Progress& progress);
 
 } // namespace Convert

@@ -274,7 +274,8 @@ OUTPUT appears only when complete: the work goes to an unnamed file in its folde
 named at the end; an error, Ctrl+C or a killed process leaves nothing under any name
 (a second Ctrl+C ends at once). A PNG export writes every frame or none.
 OUTPUT must be a regular file or absent; a FIFO, device, socket or folder is refused.
-A progress line is shown on stderr when it is a terminal.
+A progress line is shown on stderr when it is a terminal; a conversion that succeeds
+leaves a summary in its place (frames, time, output size).
 
 Comparing: one line per frame, from frame 0: PSNR of red, green, blue and of all three
 channels in dB (peak 255; the overall figure from the mean squared error of the three

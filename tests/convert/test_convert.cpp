@@ -69,6 +69,15 @@ void Ffmpeg(std::vector<std::string> arguments)
     ASSERT_EQ(r.status, 0) << r.errors;
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 Bytes ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -824,6 +833,11 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         dir_.Write("huge.qnm", QnmWriter::Header((1 << 20) - 1, (1 << 20) - 1, 1));
     fs::resize_file(huge, 20 + (std::uintmax_t{1} << 40));
     const std::string good = Animation("good.qnm", 4, 4, 2);
+    // Wider than H.264 allows: x264 refuses, and says why in its own words.
+    const std::string wide =
+        dir_.Write("wide.qnm", QnmWriter::Encode(17000, 2, 1, [](int, int, int) {
+                       return QnmWriter::Rgb{1, 2, 3};
+                   }));
     // More frames than a QNM file holds: tiny raw frames at 1000 fps, in a container that gives
     // the count ahead (refused at once) and in one that does not (refused at frame 32769).
     for (const char* name : {"long.mov", "long.nut"}) {
@@ -856,6 +870,9 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{"--start", "5", good, P("o.mkv")}, "good.qnm: no frames in the range asked for", 1},
         {{P("long.mov"), P("o.qnm")}, "long.mov: has about 33000 frames, more than the 32768", 1},
         {{P("long.nut"), P("o.qnm")}, "long.nut: has more than 32768 frames", 1},
+        {{wide, P("o.mp4")},
+         "o.mp4: the libx264 encoder cannot start for frames of 17000 x 2: invalid width x height",
+         1},
     };
     const auto before = Fixtures::FolderNames(P(""));
     for (const Case& c : cases) {
@@ -865,6 +882,7 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
         if (c.status == 1) {
             EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+            EXPECT_EQ(Occurrences(r.errors, P("")), 1) << "one file named once: " << r.errors;
         }
         EXPECT_EQ(Fixtures::FolderNames(P("")), before);
     }
@@ -1049,6 +1067,7 @@ TEST_F(QnmConvert, KilledOrOverSizedConversionsLeaveNoFileUnderAnyName)
         } else {
             EXPECT_EQ(r.status, 1) << r.errors;
             EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+            EXPECT_EQ(Occurrences(r.errors, P("")), 1) << "one file named once: " << r.errors;
         }
         auto after = Fixtures::FolderNames(P(""));
         after.erase(std::remove(after.begin(), after.end(), "clip.y4m"), after.end());
