@@ -366,6 +366,7 @@ void WritePngFiles(const Options& o, const std::vector<std::string>& names, cons
     std::vector<std::string> written;
     try {
         for (std::size_t i = 0; i < names.size(); ++i) {
+            Interrupt::TestPoint("committing");
             Interrupt::Check();
             Output::OutputFile file = Output::OutputFile::Create(names[i], ExistingFor(o));
             file.WriteAt(0, spool.Read(i));
@@ -408,8 +409,10 @@ std::int64_t ExportFiles(const Options& o, const ExportFormat& row, const QnmSou
         encoder.Encode(reader, range.At(i), i, write);
         progress.Update(i + 1);
     }
+    Interrupt::TestPoint("draining");
     encoder.Flush(write);
     check.Finish(range.count);
+    Interrupt::TestPoint("finishing");
     WritePngFiles(o, names, spool);
     return spool.Size();
 }
@@ -564,11 +567,14 @@ std::int64_t ExportContainer(const Options& o, const ExportFormat& row, const Qn
         encoder.Encode(reader, range.At(i), gifClock ? gifClock->Start(i) : i, write);
         progress.Update(i + 1);
     }
+    Interrupt::TestPoint("draining");
     encoder.Flush(write);
     lossless.Finish(range.count);
+    Interrupt::TestPoint("finishing");
     check(av_write_trailer(muxer.get()), "cannot finish the file: ");
     avio_flush(muxer->pb);
     check(muxer->pb->error, "cannot finish the file: ");
+    Interrupt::TestPoint("committing");
     Interrupt::Check();
     file.Commit();
     return sinkState.size;

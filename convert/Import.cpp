@@ -365,7 +365,9 @@ public:
             }
             throw Failure(o_.input, o_.startUs > 0 ? "no frames after --start" : "no frames");
         }
+        Interrupt::TestPoint("finishing");
         sink_->Finish(frames.Width(), frames.Height());
+        Interrupt::TestPoint("committing");
         Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
         return {frames.Undecodable(), frames.MissingNumbers()};

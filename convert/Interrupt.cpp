@@ -2,6 +2,8 @@
 #include "convert/Interrupt.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 namespace Convert::Interrupt {
 namespace {
@@ -52,6 +54,26 @@ void Check()
 int AvCallback(void*)
 {
     return Requested() ? 1 : 0;
+}
+
+void TestPoint(const char* step)
+{
+    static const char* const plan = std::getenv("QNM_CONVERT_TEST_SIGNALS");
+    if (plan == nullptr) {
+        return;
+    }
+    const std::string_view text(plan);
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || text.substr(0, colon) != step) {
+        return;
+    }
+    std::string_view signals = text.substr(colon + 1);
+    while (!signals.empty()) {
+        const auto comma = signals.find(',');
+        const std::string_view name = signals.substr(0, comma);
+        std::raise(name == "TERM" ? SIGTERM : name == "HUP" ? SIGHUP : SIGINT);
+        signals = comma == std::string_view::npos ? std::string_view() : signals.substr(comma + 1);
+    }
 }
 
 } // namespace Convert::Interrupt

@@ -23,5 +23,10 @@ void Check();
 // For FFmpeg's AVIOInterruptCB: non-zero stops a blocking read.
 int AvCallback(void*);
 
+// A named step of the work where the tests deliver signals at a known point, without timing:
+// with QNM_CONVERT_TEST_SIGNALS=STEP:INT[,TERM...] in the environment, reaching STEP raises
+// those signals, one after another. Does nothing otherwise.
+void TestPoint(const char* step);
+
 } // namespace Interrupt
 } // namespace Convert
