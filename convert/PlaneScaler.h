@@ -7,8 +7,8 @@
 #pragma once
 
 #include "convert/Av.h"
-#include "convert/Options.h"
 #include "convert/ExportFormats.h"
+#include "convert/Options.h"
 
 #include <cstdint>
 #include <string>
