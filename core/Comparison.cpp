@@ -136,19 +136,20 @@ std::string NoFrameText(std::int32_t k)
     return "no frame " + std::to_string(k) + " in B";
 }
 
-std::string StatsText(const FrameDifference::Stats& stats)
+std::vector<std::string> StatsLines(const FrameDifference::Stats& stats)
 {
     if (stats.Identical()) {
-        return "identical";
+        return {"identical"};
     }
     const auto db = [](double mse) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", FrameDifference::Psnr(mse));
         return std::string(text);
     };
-    return "PSNR R " + db(stats.Mse(0)) + " G " + db(stats.Mse(1)) + " B " + db(stats.Mse(2)) +
-           " overall " + db(stats.Mse()) + " dB, " + std::to_string(stats.differingPixels) +
-           (stats.differingPixels == 1 ? " pixel differs" : " pixels differ");
+    return {"PSNR R " + db(stats.Mse(0)) + " G " + db(stats.Mse(1)) + " B " + db(stats.Mse(2)) +
+                " overall " + db(stats.Mse()) + " dB",
+            std::to_string(stats.differingPixels) +
+                (stats.differingPixels == 1 ? " pixel differs" : " pixels differ")};
 }
 
 std::string GainText(int gainLog2)
@@ -363,7 +364,8 @@ std::vector<std::string> InfoLines(const ViewerState& a, const ViewerState& b,
     if (k < 0 || k >= b.FrameCount) {
         lines.push_back(NoFrameText(k));
     } else if (stats) {
-        lines.push_back(StatsText(*stats));
+        const std::vector<std::string> statsLines = StatsLines(*stats);
+        lines.insert(lines.end(), statsLines.begin(), statsLines.end());
     }
     return lines;
 }

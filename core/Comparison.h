@@ -59,7 +59,8 @@ void Wipe(const FrameDifference::Planes& a, const FrameDifference::Planes& b,
 
 // The texts of the overlay.
 std::string NoFrameText(std::int32_t k); // "no frame k in B"
-std::string StatsText(const FrameDifference::Stats& stats);
+// "identical", or the PSNR line and the count of differing pixels.
+std::vector<std::string> StatsLines(const FrameDifference::Stats& stats);
 std::string GainText(int gainLog2); // "gain 4", "gain 1/2"
 std::string SizesText(const Module1::ViewerState& a, const Module1::ViewerState& b);
 std::string NoDifferenceText(const Module1::ViewerState& a, const Module1::ViewerState& b);

@@ -90,11 +90,24 @@ void PictureBox::UpdateOverlay()
     }
 }
 
+QStringList PictureBox::FittedLines(const QStringList& lines) const
+{
+    // A long file name would otherwise run past the picture's edge and hide the numbers after
+    // it; cut in the middle, a name keeps its start and its extension.
+    const QFontMetrics metrics(font());
+    const int room = std::max(width() - 2 * (kOverlayMargin + kOverlayPadding), 0);
+    QStringList fitted;
+    for (const QString& line : lines) {
+        fitted.push_back(metrics.elidedText(line, Qt::ElideMiddle, room));
+    }
+    return fitted;
+}
+
 QRect PictureBox::OverlayRect(const QStringList& lines) const
 {
     const QFontMetrics metrics(font());
     int width = 0;
-    for (const QString& line : lines) {
+    for (const QString& line : FittedLines(lines)) {
         width = std::max(width, metrics.horizontalAdvance(line));
     }
     const int height = metrics.lineSpacing() * static_cast<int>(lines.size());
@@ -110,7 +123,7 @@ void PictureBox::PaintOverlay(QPainter& painter, const QStringList& lines) const
     painter.setFont(font());
     const QFontMetrics metrics(font());
     int y = box.top() + kOverlayPadding + metrics.ascent();
-    for (const QString& line : lines) {
+    for (const QString& line : FittedLines(lines)) {
         painter.drawText(box.left() + kOverlayPadding, y, line);
         y += metrics.lineSpacing();
     }

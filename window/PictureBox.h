@@ -74,6 +74,8 @@ private:
     // are black.
     void ResizeImage();
 
+    // The lines as the box shows them: each cut to the picture's width.
+    QStringList FittedLines(const QStringList& lines) const;
     // Where the box lands for these lines, in the widget's own pixels.
     QRect OverlayRect(const QStringList& lines) const;
     void PaintOverlay(QPainter& painter, const QStringList& lines) const;

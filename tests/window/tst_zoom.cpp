@@ -80,6 +80,7 @@ private slots:
     void zoomRedrawsFromMemoryAndMovesNothingElse();
     void loadComesBackToFitAndStartsInTheFilesFolder();
     void readoutAndInfoBox();
+    void infoBoxStaysInsideANarrowPicture();
     void pictureHasTheFocusAtStart();
 
 private:
@@ -250,6 +251,26 @@ void TestZoom::readoutAndInfoBox()
     QTest::keyClicks(&form, "i");
     QTRY_COMPARE(form.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32),
                  plain.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestZoom::infoBoxStaysInsideANarrowPicture()
+{
+    // A name far wider than the picture: its line is cut in the middle, so the box ends inside
+    // the picture, where a box as wide as the text would run past its edge.
+    const std::string name = std::string(150, 'n') + ".qnm";
+    Module1::ViewerState state;
+    const auto white = [](int, int, int) { return QnmWriter::Rgb{255, 255, 255}; };
+    Form1 form(state, dir_.Write(name, QnmWriter::Encode(400, 300, 1, white)));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(&form, "1"); // 1:1: the frame covers the whole picture
+    QTest::keyClicks(&form, "i");
+    const QImage onScreen = form.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int right = onScreen.width() - 1;
+    // Row 8 is in the box's padding, above the text: dark up to close to the edge, white after.
+    QVERIFY(qRed(onScreen.pixel(right - 20, 8)) < 128);
+    QCOMPARE(onScreen.pixel(right - 2, 8), qRgb(255, 255, 255));
+    QVERIFY(form.InfoLines().at(0).size() > 150); // only the drawing is cut
 }
 
 void TestZoom::pictureHasTheFocusAtStart()
