@@ -135,7 +135,10 @@ int Dispatch(const Options& o)
         return Print(std::string("qnm-convert ") + Version::kVersion + "\n");
     case Options::Mode::Info: {
         if (!IsQnm(o.input)) {
-            const MediaFrames frames(o.input, o, MediaFrames::Damage::Skip);
+            // A sequence with gaps is described, gaps counted, rather than refused.
+            Options describe = o;
+            describe.skipGaps = true;
+            const MediaFrames frames(o.input, describe, MediaFrames::Damage::Skip);
             return Print(MediaInfoText(o.input, frames.Facts(), o));
         }
         const QnmSource source = QnmSource::Open(o.input);

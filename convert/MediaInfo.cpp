@@ -49,7 +49,8 @@ std::string MediaInfoText(const std::string& path, const MediaFacts& f, const Op
         text += "image sequence of " + std::to_string(f.files.size()) + " files, " +
                 Name(f.files.front()) + " to " + Name(f.files.back());
         if (f.missing > 0) {
-            text += " (" + std::to_string(f.missing) + " numbers missing)";
+            text +=
+                " (" + std::to_string(f.missing) + " numbers missing: refused unless --skip-gaps)";
         }
         text += "; the first is " + f.codec + "\n";
     } else {

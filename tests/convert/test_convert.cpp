@@ -785,7 +785,7 @@ TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=40x30,format=rgba", "-frames:v", "1",
             P("see-through.png")});
     fs::create_directories(P("shots"));
-    for (const char* name : {"shots/b10.png", "shots/b9.png"}) {
+    for (const char* name : {"shots/b10.png", "shots/b9.png", "shots/n7.png", "shots/n10.png"}) {
         fs::copy_file(P("see-through.png"), P(name));
     }
     struct Case
@@ -805,8 +805,11 @@ TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
         {{P("see-through.png")},
          {"transparency: yes; transparent pixels show #000000 (black, the default; "
           "--background)\n"}},
-        {{"--background", "white", P("shots")},
-         {"shots: image sequence of 2 files, b9.png to b10.png; the first is png\n",
+        {{P("shots/n%d.png")},
+         {"n%d.png: image sequence of 2 files, n7.png to n10.png (2 numbers missing: refused "
+          "unless --skip-gaps)"}},
+        {{"--background", "white", P("shots/b*")},
+         {"b*: image sequence of 2 files, b9.png to b10.png; the first is png\n",
           "pixel aspect: 1:1 (square)\n",
           "frame rate: 25 fps (images hold none; --start and --duration count at this rate)\n",
           "transparency: yes; transparent pixels show #ffffff (--background)\n"}},
