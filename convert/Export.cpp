@@ -130,7 +130,7 @@ class Encoder
 {
 public:
     Encoder(const std::string& output, const ExportFormat& row, const QnmSource& source,
-            const Options& o, bool globalHeader)
+            const Options& o, std::int32_t frames, bool globalHeader)
         : output_(output), source_(source),
           encoded_(EncodedFrameOf(row, source.Width(), source.Height(), o.fullChroma))
     {
@@ -158,7 +158,7 @@ public:
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
         if (row.configure != nullptr) {
-            row.configure(c, &options_);
+            row.configure(c, &options_, frames);
         }
         frame_ = NewFrame();
         ResetFrame();
@@ -389,7 +389,7 @@ std::int64_t ExportFiles(const Options& o, const ExportFormat& row, const QnmSou
         names.push_back(PngName(o.output, o.startNumber + i, range.count));
         Output::CheckTarget(names.back(), ExistingFor(o));
     }
-    Encoder encoder(o.output, row, source, o, false);
+    Encoder encoder(o.output, row, source, o, range.count, false);
     encoder.Open();
     FrameReader reader(source);
     const std::string folder = names.front().find('/') == std::string::npos
@@ -527,7 +527,8 @@ std::int64_t ExportContainer(const Options& o, const ExportFormat& row, const Qn
     }
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-    Encoder encoder(o.output, row, source, o, (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+    Encoder encoder(o.output, row, source, o, range.count,
+                    (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0);
     encoder.Open();
 
     AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
@@ -589,10 +590,12 @@ std::int64_t Export(const Options& o, const ExportFormat& format, Progress& prog
         Output::CheckTarget(o.output, ExistingFor(o));
     }
     const QnmSource source = QnmSource::Open(o.input);
-    // The planes, the encoder's frame and what the encoder keeps, before any of it is had.
-    MemoryBudget::Require(o.input, source.Width(), source.Height(),
-                          ExportBytes(format, source.Width(), source.Height(), o.fullChroma));
     const Range range = RangeOf(o, source);
+    // The planes, the encoder's frame and what the encoder keeps for this many frames, before
+    // any of it is had.
+    MemoryBudget::Require(
+        o.input, source.Width(), source.Height(),
+        ExportBytes(format, source.Width(), source.Height(), o.fullChroma, range.count));
     if (const std::int32_t complete = source.CompleteFrames();
         range.At(range.count - 1) >= complete) {
         // Exported as the viewer shows it, but not silently.

@@ -10,7 +10,7 @@
 namespace Convert {
 namespace {
 
-void Ffv1Options(AVCodecContext* c, AVDictionary** options)
+void Ffv1Options(AVCodecContext* c, AVDictionary** options, std::int64_t)
 {
     // FFV1 of FFmpeg 5.1 loses pixels of frames 2 or fewer pixels wide or high when they are cut
     // into slices (and refuses a width of 1); such frames are one slice of version 1, which keeps
@@ -23,11 +23,11 @@ void Ffv1Options(AVCodecContext* c, AVDictionary** options)
     av_dict_set(options, "slicecrc", "1", 0);
 }
 
-void H264Options(AVCodecContext* c, AVDictionary** options)
+void H264Options(AVCodecContext* c, AVDictionary** options, std::int64_t frames)
 {
     av_dict_set(options, "crf", "18", 0);
     // x264's own choices unless what it would hold for big frames passes the memory budget.
-    const X264Settings bounded = X264SettingsFor(c->width, c->height, c->pix_fmt);
+    const X264Settings bounded = X264SettingsFor(c->width, c->height, c->pix_fmt, frames);
     if (bounded != X264Defaults()) {
         c->thread_count = bounded.threads;
         av_dict_set_int(options, "rc-lookahead", bounded.lookahead, 0);

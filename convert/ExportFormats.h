@@ -27,9 +27,9 @@ struct ExportFormat
     AVCodecID codec;     // any encoder of this codec when the named one is missing
     // The pixel format the encoder is given (see EncodedFrameOf for 4:2:0).
     AVPixelFormat pixelFormat;
-    // Sets the encoder's options; the context already holds the frame size. Null for FFmpeg's
-    // defaults.
-    void (*configure)(AVCodecContext* encoder, AVDictionary** options);
+    // Sets the encoder's options for a clip of `frames` frames; the context already holds the
+    // frame size. Null for FFmpeg's defaults.
+    void (*configure)(AVCodecContext* encoder, AVDictionary** options, std::int64_t frames);
     Fidelity fidelity;
     // Frame times are whole hundredths of a second (GIF's delays) instead of frames at --fps.
     bool centiseconds;

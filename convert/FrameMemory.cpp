@@ -26,6 +26,13 @@ constexpr Bytes kX264Base = 30;
 constexpr Bytes kX264PerThread = 22;
 constexpr Bytes kX264PerLookahead = 4;
 constexpr int kX264PresetLookahead = 40;
+// A clip of N frames, whatever the lookahead (RSS of 1 to 40 frames at 2048 x 2048, 3 threads;
+// 16 threads hold about 1 byte a pixel more each): x264 allocates frames as they come, so a short
+// clip holds far less than the model above, which is for clips that fill the lookahead. Measured
+// 14, 25, 44, 67, 102 bytes a pixel for 1, 2, 4, 8, 16 frames; counted as 16 + 12 N + 2 T.
+constexpr Bytes kX264ShortBase = 16;
+constexpr Bytes kX264ShortPerFrame = 12;
+constexpr Bytes kX264ShortPerThread = 2;
 constexpr int kX264MaxThreads = 16;
 // FFV1 (level 3, slices) keeps about 140 bytes per pixel at every size measured; GIF's and
 // PNG's encoders a few.
@@ -66,11 +73,18 @@ Bytes ExportFrameBytes(int width, int height, const EncodedFrame& encoded)
 
 } // namespace
 
-Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings)
+Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings,
+                std::int64_t frames)
 {
-    const Bytes perPixel =
-        Add(kX264Base, Add(Mul(kX264PerThread, static_cast<Bytes>(settings.threads)),
+    const auto threads = static_cast<Bytes>(settings.threads);
+    const Bytes full =
+        Add(kX264Base, Add(Mul(kX264PerThread, threads),
                            Mul(kX264PerLookahead, static_cast<Bytes>(settings.lookahead))));
+    const Bytes shortClip =
+        Add(kX264ShortBase,
+            Add(Mul(kX264ShortPerFrame, static_cast<Bytes>(std::max<std::int64_t>(frames, 1))),
+                Mul(kX264ShortPerThread, threads)));
+    const Bytes perPixel = std::min(full, shortClip);
     return Mul(Mul(perPixel, Pixels(width, height)), format == AV_PIX_FMT_YUV444P ? 2 : 1);
 }
 
@@ -80,12 +94,12 @@ X264Settings X264Defaults()
     return {std::clamp(cores * 3 / 2, 1, kX264MaxThreads), kX264PresetLookahead};
 }
 
-X264Settings X264SettingsFor(int width, int height, AVPixelFormat format)
+X264Settings X264SettingsFor(int width, int height, AVPixelFormat format, std::int64_t frames)
 {
     const Bytes frame = Add(PlaneBytes(width, height), FrameBytes(format, width, height));
     const Bytes available = MemoryBudget::Sub(MemoryBudget::Budget(MemoryBudget::Current()), frame);
     X264Settings s = X264Defaults();
-    const auto fits = [&] { return X264Bytes(width, height, format, s) <= available; };
+    const auto fits = [&] { return X264Bytes(width, height, format, s, frames) <= available; };
     // Lookahead down to 10 frames first (it costs compression, not speed), then threads, then
     // the rest of the lookahead.
     while (!fits() && s.lookahead > 10) {
@@ -100,14 +114,15 @@ X264Settings X264SettingsFor(int width, int height, AVPixelFormat format)
     return s;
 }
 
-Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma)
+Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma,
+                  std::int64_t frames)
 {
     const EncodedFrame encoded = EncodedFrameOf(row, width, height, fullChroma);
     const Bytes frame = ExportFrameBytes(width, height, encoded);
     const Bytes pixels = Pixels(width, height);
     if (IsEncoder(row, "libx264")) {
         const auto [w, h, format] = encoded;
-        return Add(frame, X264Bytes(w, h, format, X264SettingsFor(w, h, format)));
+        return Add(frame, X264Bytes(w, h, format, X264SettingsFor(w, h, format, frames), frames));
     }
     const Bytes check = row.fidelity == Fidelity::Exact ? kLosslessCheckPerPixel : 0;
     return Add(frame, Mul(pixels, (IsEncoder(row, "ffv1") ? kFfv1PerPixel : kSmallEncoderPerPixel) +

@@ -30,15 +30,19 @@ X264Settings X264Defaults();
 // The settings for frames of width x height in `format`: x264's defaults, or fewer threads and
 // frames of lookahead (lookahead first) when what x264 would then hold does not fit the budget
 // beside the rest of the export. One thread without lookahead when
-// nothing fits (the export is then refused).
-X264Settings X264SettingsFor(int width, int height, AVPixelFormat format);
+// nothing fits (the export is then refused). `frames`: how many the clip has.
+X264Settings X264SettingsFor(int width, int height, AVPixelFormat format, std::int64_t frames);
 
-// What x264 holds for itself with `settings`.
-MemoryBudget::Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings);
+// What x264 holds for itself with `settings` for a clip of `frames` frames: a short clip never
+// fills the threads and lookahead (frames are allocated as they come).
+MemoryBudget::Bytes X264Bytes(int width, int height, AVPixelFormat format, X264Settings settings,
+                              std::int64_t frames);
 
 // What exporting frames of width x height to `row` holds at its peak: the planes, the encoder's
-// input frame and what the encoder keeps (`fullChroma` as for EncodedFrameOf).
-MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma);
+// input frame and what the encoder keeps for a clip of `frames` frames (`fullChroma` as for
+// EncodedFrameOf).
+MemoryBudget::Bytes ExportBytes(const ExportFormat& row, int width, int height, bool fullChroma,
+                                std::int64_t frames);
 
 // What importing holds: the planes of width x height, the scaler's scratch frames, and
 // `decodedFrames` frames of srcWidth x srcHeight in `srcFormat` held by the decoder.

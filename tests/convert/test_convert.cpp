@@ -1165,6 +1165,10 @@ TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
         return path;
     };
     const std::string big = sparse("big.qnm", 4096), fits = sparse("fits.qnm", 2048);
+    // 30 frames of 3200 x 3200: x264 with one thread and no lookahead passes the budget; one
+    // frame of it fits, x264 allocating frames only as they come.
+    const std::string tall = dir_.Write("tall.qnm", QnmWriter::Header(3199, 3199, 30));
+    fs::resize_file(tall, 20 + 90 * std::uintmax_t(3200) * 3200);
     const auto capped = [&](const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"--as=1073741824", QNM_CONVERT};
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -1183,6 +1187,7 @@ TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
         {{big, P("out.mp4")}, big + ": frames of 4096 x 4096" + tooLarge},
         // FFV1 keeps about 140 bytes a pixel.
         {{big, P("out.mkv")}, big + ": frames of 4096 x 4096" + tooLarge},
+        {{tall, P("out.mp4")}, tall + ": frames of 3200 x 3200" + tooLarge},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.arguments.back());
@@ -1196,6 +1201,9 @@ TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
     const Result bounded = capped({fits, P("fits.mp4")});
     EXPECT_EQ(bounded.status, 0) << bounded.errors;
     EXPECT_TRUE(fs::is_regular_file(P("fits.mp4")));
+    const Result shortClip = capped({"--frames", "1", tall, P("short.mp4")});
+    EXPECT_EQ(shortClip.status, 0) << shortClip.errors;
+    EXPECT_TRUE(fs::is_regular_file(P("short.mp4")));
 }
 
 TEST_F(QnmConvert, HelpAndVersionGoToStdout)
