@@ -412,40 +412,51 @@ TEST_F(QnmConvert, DamagedInputKeepsWhatDecodesAndCountsWhatWasLost)
 // scaling, so the colours hidden under them never show.
 TEST_F(QnmConvert, TransparentPixelsShowTheBackground)
 {
-    // Opacity rising from 0 at the left to 255 at the right, over testsrc2's colours.
-    Ffmpeg({"-f", "lavfi", "-i",
-            "testsrc2=size=52x30,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*5'",
-            "-frames:v", "1", P("ramp.png")});
-    Ffmpeg({"-i", P("ramp.png"), "-pix_fmt", "gbrap", "-f", "rawvideo", P("ramp.raw")});
-    const Bytes gbra = ReadAll(P("ramp.raw"));
+    // Opacity rising from 0 at the left to 255 at the right, over testsrc2's colours; and a GIF
+    // whose left part is its transparent colour.
+    const std::string source = "testsrc2=size=52x30:rate=5:duration=0.4,format=rgba,geq=r='r(X,"
+                               "Y)':g='g(X,Y)':b='b(X,Y)':a=";
+    Ffmpeg({"-f", "lavfi", "-i", source + "'X*5'", "-frames:v", "1", P("ramp.png")});
+    Ffmpeg({"-f", "lavfi", "-i", source + "'if(lt(X,20),0,255)'", "-filter_complex",
+            "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold="
+            "128",
+            P("cut-out.gif")});
     const std::size_t plane = 52 * 30;
     struct Case
     {
+        std::string input;
         std::vector<std::string> options;
         std::array<unsigned, 3> gbr; // the background's green, blue, red
     };
     const Case cases[] = {
-        {{}, {0, 0, 0}},
-        {{"--background", "white"}, {255, 255, 255}},
-        {{"--background=#1e90ff"}, {0x90, 0xff, 0x1e}},
+        {P("ramp.png"), {}, {0, 0, 0}},
+        {P("ramp.png"), {"--background", "white"}, {255, 255, 255}},
+        {P("ramp.png"), {"--background=#1e90ff"}, {0x90, 0xff, 0x1e}},
+        {P("cut-out.gif"), {"--background", "white"}, {255, 255, 255}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.options));
+        SCOPED_TRACE(c.input + " " + ::testing::PrintToString(c.options));
+        Ffmpeg({"-i", c.input, "-frames:v", "1", "-pix_fmt", "gbrap", "-f", "rawvideo",
+                P("gbra.raw")});
+        const Bytes gbra = ReadAll(P("gbra.raw"));
+        ASSERT_EQ(gbra.size(), 4 * plane);
         std::vector<std::string> arguments = c.options;
-        arguments.insert(arguments.end(), {"--force", P("ramp.png"), P("ramp.qnm")});
+        arguments.insert(arguments.end(), {"--force", c.input, P("alpha.qnm")});
         const Result r = Convert(arguments);
         ASSERT_EQ(r.status, 0) << r.errors;
-        const Qnm q = ReadQnm(P("ramp.qnm"));
-        ASSERT_EQ(q.gbrp.size(), 3 * plane);
-        int wrong = 0;
+        const Qnm q = ReadQnm(P("alpha.qnm"));
+        ASSERT_GE(q.gbrp.size(), 3 * plane);
+        int wrong = 0, transparent = 0;
         for (std::size_t i = 0; i < plane; ++i) {
             const unsigned a = gbra[3 * plane + i];
+            transparent += a == 0;
             for (std::size_t ch = 0; ch < 3; ++ch) {
                 const unsigned want =
                     (gbra[ch * plane + i] * a + c.gbr[ch] * (255 - a) + 127) / 255;
                 wrong += q.gbrp[ch * plane + i] != want;
             }
         }
+        EXPECT_GT(transparent, 0);
         EXPECT_EQ(wrong, 0);
     }
     // Pure green shown, pure red hidden: reduced, no red may bleed into the edge.
