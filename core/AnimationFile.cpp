@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,13 +69,27 @@ std::int64_t AnimationFile::Size() const
 
 AnimationFile::Version AnimationFile::CurrentVersion() const
 {
+    // The clock first: a change made after it was read gets a change time at or after it.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat info
     {
     };
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
         return {};
     }
-    return {info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+    return {info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
+            Settled(info.st_ctim.tv_sec, info.st_ctim.tv_nsec, now.tv_sec, now.tv_nsec)};
+}
+
+bool AnimationFile::Settled(std::int64_t changedSeconds, std::int64_t changedNanoseconds,
+                            std::int64_t nowSeconds, std::int64_t nowNanoseconds)
+{
+    // The coarsest change-time step of a Linux file system is FAT's 2 s; the kernel's clock for
+    // file times may lag the real-time clock by a few ms more.
+    constexpr std::int64_t kMargin = 3;
+    return changedSeconds < nowSeconds - kMargin ||
+           (changedSeconds == nowSeconds - kMargin && changedNanoseconds <= nowNanoseconds);
 }
 
 std::int64_t AnimationFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> dst) const

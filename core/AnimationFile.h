@@ -32,16 +32,25 @@ public:
     std::int64_t Size() const;
 
     // Tells one state of the file's bytes from another: every write or truncation moves the
-    // change time (which no program can set back) or the length.
+    // change time (which no program can set back) or the length. But the change time moves in
+    // steps of the file system's clock (a few ms, up to 2 s on some file systems), so a file
+    // changed in the current step can change again without its version moving: only a version
+    // whose change time lies some steps in the past (`settled`) tells for sure that a later
+    // change shows as another version.
     struct Version
     {
         std::int64_t size = -1;
         std::int64_t changedSeconds = 0;
         std::int64_t changedNanoseconds = 0;
+        bool settled = false;
         bool operator==(const Version&) const = default;
     };
     // The file's version now; size -1 when it cannot be told.
     Version CurrentVersion() const;
+    // Whether a change time is far enough before `now` (the real-time clock, read before the
+    // change time was) for any later change to get another one.
+    static bool Settled(std::int64_t changedSeconds, std::int64_t changedNanoseconds,
+                        std::int64_t nowSeconds, std::int64_t nowNanoseconds);
 
     // Fills `dst` from byte `offset`. Bytes past the end of the file become zeros. Returns how
     // many bytes came from the file, or -1 when the read failed outright; `dst` is then untouched.

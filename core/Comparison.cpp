@@ -76,6 +76,7 @@ bool ReadB(ViewerState& b, std::int32_t k)
         for (Plane* plane : {&b.RedPlane, &b.GreenPlane, &b.BluePlane}) {
             std::fill(plane->begin(), plane->end(), std::uint8_t{0});
         }
+        Module1::PlanesWritten(b);
         b.PlanesFrame = -1;
         return false;
     }

@@ -73,6 +73,7 @@ struct Settings
     int gainLog2 = 0;
     // Wipe: the picture column where B begins, in the picture's pixels.
     int split = 0;
+    bool operator==(const Settings&) const = default;
 };
 
 // A state's planes as a frame; nothing while it holds none.

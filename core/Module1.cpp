@@ -45,18 +45,43 @@ std::optional<std::string> MakePlanes(const ViewerState& state, const Toolkit::M
     return AllocatePlanes(loaded, size, LoadBytes(size, state, picture, window.HeldBesidePlanes()));
 }
 
+// What a draw of frame k from the planes now would show, with the picture's image stamp as it is.
+ViewerState::ShownPicture WhatWouldBeShown(const ViewerState& state,
+                                           const Toolkit::PictureBox& picture, std::int32_t k)
+{
+    ViewerState::ShownPicture shown{k,
+                                    state.PlanesFill,
+                                    picture.ScaleWidth(),
+                                    picture.ScaleHeight(),
+                                    std::nullopt,
+                                    picture.ImageStamp()};
+    if (shown.width > 0 && shown.height > 0) {
+        shown.view = picture.ZoomedView(state.MaxX + 1, state.MaxY + 1, shown.width, shown.height);
+    }
+    return shown;
+}
+
 } // namespace
+
+void PlanesWritten(ViewerState& state)
+{
+    // One count for every state, so a closed and reopened animation never repeats a number.
+    static std::uint64_t fills = 0;
+    state.PlanesFill = ++fills;
+}
 
 void ReadFrame(ViewerState& state, std::int32_t k)
 {
     // Taken before reading: a change made while the planes are read shows as a new version.
     const AnimationFile::Version version = state.FileNumber.CurrentVersion();
-    if (k == state.PlanesFrame && version.size >= 0 && version == state.PlanesVersion) {
+    if (k == state.PlanesFrame && version.size >= 0 && state.PlanesVersion.settled &&
+        version == state.PlanesVersion) {
         return;
     }
     const QnmFormat::Header header{QnmFormat::kMagic, 0, state.MaxX, state.MaxY, state.FrameCount};
     const bool whole = QnmFormat::ReadFrame(state.FileNumber, header, k,
                                             {state.RedPlane, state.GreenPlane, state.BluePlane});
+    PlanesWritten(state);
     state.PlanesFrame = whole ? k : -1;
     state.PlanesVersion = version;
 }
@@ -160,9 +185,16 @@ void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k)
     }
     ReadFrame(state, k);
 
-    Dib_Related::DrawPlanes(window.Picture(), state.MaxX, state.MaxY, state.RedPlane,
-                            state.GreenPlane, state.BluePlane);
-    window.Picture().Refresh();
+    Toolkit::PictureBox& picture = window.Picture();
+    ViewerState::ShownPicture now = WhatWouldBeShown(state, picture, k);
+    if (!now.image || now != state.Shown) {
+        state.Shown = {}; // a draw that throws may leave anything
+        Dib_Related::DrawPlanes(picture, state.MaxX, state.MaxY, state.RedPlane, state.GreenPlane,
+                                state.BluePlane);
+        now.image = picture.ImageStamp();
+        state.Shown = now;
+    }
+    picture.Refresh();
     window.SetCaption(std::to_string(k));
 }
 

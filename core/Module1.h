@@ -33,7 +33,26 @@ struct ViewerState
     // known. A tick draws its frame twice: the second draw need not read the file again.
     std::int32_t PlanesFrame = -1;
     AnimationFile::Version PlanesVersion;
+    // Tells one filling of the planes from every other, in any state of the run: it changes
+    // whenever anything is written into them.
+    std::uint64_t PlanesFill = 0;
+    // What the picture shows, as ShowFrame last drew it. A draw of the same frame from the same
+    // planes' filling, with the same view into a picture left as it was, gives the same pixels:
+    // the tick's second draw keeps the picture instead.
+    struct ShownPicture
+    {
+        std::int32_t frame = -1;
+        std::uint64_t planesFill = 0;
+        int width = 0, height = 0;
+        std::optional<Scaler::View> view;
+        std::optional<std::uint64_t> image; // the picture's image stamp after the draw
+        bool operator==(const ShownPicture&) const = default;
+    };
+    ShownPicture Shown;
 };
+
+// Gives the planes of `state` a new PlanesFill: call after writing into them.
+void PlanesWritten(ViewerState& state);
 
 // Bytes held by the three planes.
 std::uint64_t PlaneBytes(const ViewerState& state);
@@ -80,7 +99,9 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window,
 // Reads frame k from the open file and draws it; does nothing for an index outside the animation
 // or while nothing is loaded. Failed reads are skipped (that plane keeps its contents); reads past
 // the end of a truncated file give black. The file is not read again while the planes hold frame
-// k read from the file as it is now. Throws what drawing throws (std::bad_alloc, ...).
+// k read from the file as it is now, and the picture is not drawn again while it shows exactly
+// that (same planes, view and size, nothing drawn into it since). Throws what drawing throws
+// (std::bad_alloc, ...).
 void ShowFrame(ViewerState& state, Toolkit::MainWindow& window, std::int32_t k);
 
 // Reads frame k of the open file into the planes, as ShowFrame does, without drawing. Failed

@@ -6,6 +6,7 @@
 #include "render/Dib_Related.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Toolkit {
@@ -16,6 +17,10 @@ class PictureBox : public Dib_Related::PictureSurface
 public:
     // Shows the persistent image on screen.
     virtual void Refresh() = 0;
+    // A number that changes whenever the persistent image may change (a draw into it, a new
+    // size), so that a caller can tell the image still holds what it drew; nothing for a picture
+    // that cannot tell, whose every frame is then drawn.
+    virtual std::optional<std::uint64_t> ImageStamp() const { return std::nullopt; }
 };
 
 // The frame scroll bar. Minimum 0, positions are signed 16-bit.

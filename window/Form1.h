@@ -134,7 +134,8 @@ private:
     void SetCompareMode(Comparison::Mode mode);
     void ChangeGain(int steps);
     void ShowCompared(std::int32_t k);
-    void DrawCompared();
+    // Draws the comparison from the planes in memory; false when it could not be drawn.
+    bool DrawCompared();
     // The wipe's split follows the pointer.
     void WipeFollows(const QPointF& position);
     void FollowPointer();
@@ -152,11 +153,25 @@ private:
     bool statsKnown_ = false;
     struct StatsOf
     {
-        std::int32_t frameA = -1, frameB = -1;
-        Module1::AnimationFile::Version versionA, versionB;
+        std::uint64_t fillA = 0, fillB = 0; // the planes' fillings measured
         bool operator==(const StatsOf&) const = default;
     };
     StatsOf statsOf_;
+    // What the picture shows, as ShowCompared last drew it: the same planes' fillings, settings
+    // and views into a picture left as it was give the same pixels, so the tick's second draw
+    // keeps the picture.
+    struct ComparedPicture
+    {
+        std::int32_t frame = -1;
+        std::uint64_t fillA = 0, fillB = 0;
+        Comparison::Settings settings;
+        int width = 0, height = 0;
+        std::optional<Scaler::View> viewA, viewB;
+        std::optional<std::uint64_t> image;
+        bool operator==(const ComparedPicture&) const = default;
+    };
+    ComparedPicture WhatComparisonWouldShow(std::int32_t k) const;
+    ComparedPicture comparedShown_;
     const std::string commandLine_;
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
     // Set when the window's fullscreen state has changed: the size it is to have, at which the

@@ -100,28 +100,61 @@ void Form1::ShowCompared(std::int32_t k)
     }
     Module1::ReadFrame(state_, k);
     Comparison::ReadB(b_, k);
-    // The planes are known to hold frame k in full only when the reads say so (-1 otherwise).
-    const StatsOf now{state_.PlanesFrame, b_.PlanesFrame, state_.PlanesVersion, b_.PlanesVersion};
-    if (now.frameA != k || now.frameB != k || now.versionA.size < 0 || now.versionB.size < 0 ||
-        !(now == statsOf_)) {
+    // Planes filled as they were when measured hold the same pixels.
+    const StatsOf now{state_.PlanesFill, b_.PlanesFill};
+    if (!(now == statsOf_)) {
         statsKnown_ = false;
     }
     statsOf_ = now;
-    DrawCompared();
+    ComparedPicture shown = WhatComparisonWouldShow(k);
+    if (shown.image && shown == comparedShown_) {
+        Picture1->Refresh();
+        if (infoShown_) {
+            Picture1->UpdateOverlay();
+        }
+    } else {
+        comparedShown_ = {};
+        if (DrawCompared()) {
+            shown.image = Picture1->ImageStamp();
+            comparedShown_ = shown;
+        }
+    }
     SetCaption(std::to_string(k));
 }
 
-void Form1::DrawCompared()
+Form1::ComparedPicture Form1::WhatComparisonWouldShow(std::int32_t k) const
 {
+    ComparedPicture shown{k,
+                          state_.PlanesFill,
+                          b_.PlanesFill,
+                          compare_,
+                          Picture1->ScaleWidth(),
+                          Picture1->ScaleHeight(),
+                          std::nullopt,
+                          std::nullopt,
+                          Picture1->ImageStamp()};
+    if (shown.width > 0 && shown.height > 0) {
+        shown.viewA =
+            Picture1->ZoomedView(state_.MaxX + 1, state_.MaxY + 1, shown.width, shown.height);
+        shown.viewB = Picture1->ZoomedView(b_.MaxX + 1, b_.MaxY + 1, shown.width, shown.height);
+    }
+    return shown;
+}
+
+bool Form1::DrawCompared()
+{
+    bool drawn = false;
     try {
         Comparison::Draw(*Picture1, state_, b_, scratch_, compare_);
         Picture1->Refresh();
+        drawn = true;
     } catch (const std::exception&) {
         // As a frame that cannot be drawn: the picture stays as it was.
     }
     if (infoShown_) {
         Picture1->UpdateOverlay();
     }
+    return drawn;
 }
 
 void Form1::WipeFollows(const QPointF& position)

@@ -161,6 +161,7 @@ void PictureBox::ResizeImage()
         image_.setDevicePixelRatio(devicePixelRatio());
         return;
     }
+    ++imageChanges_;
     QImage grown(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
     grown.fill(Qt::black);
     const int rows = std::min(grown.height(), image_.height());
@@ -180,6 +181,7 @@ void PictureBox::SetDIBitsToDevice(int xDest, int yDest, int width, int height, 
         throw std::invalid_argument("only top-down 32-bit pixel buffers can be drawn");
     }
     ++drawCount_;
+    ++imageChanges_;
     // Clip to the image; rows of the source are biWidth pixels apart.
     const int x0 = std::max(xDest, 0), y0 = std::max(yDest, 0);
     const int x1 = std::min(xDest + width, image_.width());
@@ -207,6 +209,7 @@ bool PictureBox::DrawDirect(int width, int height, const PixelWriter& draw)
     if (!pixels) {
         return false;
     }
+    ++imageChanges_; // before drawing: a draw that throws may have written part of it
     draw(pixels, image_.bytesPerLine() / 4);
     ++drawCount_;
     return true;

@@ -36,6 +36,8 @@ public:
     const QImage& Image();
     // How many pixel buffers have been drawn into the image so far.
     int DrawCount() const { return drawCount_; }
+    // Moves with every draw into the image and every change of its size.
+    std::optional<std::uint64_t> ImageStamp() const override { return imageChanges_; }
     // Tells how many bytes of the memory budget are held elsewhere (the animation's planes); the
     // picture's buffers get what is left.
     void SetHeldElsewhere(std::function<std::uint64_t()> bytes)
@@ -82,6 +84,7 @@ private:
 
     QImage image_;
     int drawCount_ = 0;
+    std::uint64_t imageChanges_ = 0;
     ViewSource viewSource_;
     std::function<QStringList()> overlay_;
     QRect overlayShown_; // the box as last painted

@@ -69,3 +69,40 @@ TEST(AnimationFile, AFileThatShrinksWhileOpenReadsAsZeros)
 }
 
 } // namespace
+
+// A version vouches for the file's bytes only when a later change is sure to get another change
+// time: the coarsest file-system step (2 s) and the kernel clock's lag lie between.
+TEST(AnimationFile, AVersionIsSettledOnlyOnceItsChangeTimeIsSecondsOld)
+{
+    struct Case
+    {
+        std::int64_t changedSeconds, changedNanoseconds;
+        bool settled;
+    };
+    const std::int64_t now = 1'800'000'000, nowNs = 500'000'000;
+    const Case cases[] = {
+        {now, nowNs, false},          // changed this very moment
+        {now, nowNs + 1, false},      // stamped ahead of the clock
+        {now - 1, nowNs, false},      // within one 2-second step
+        {now - 2, 0, false},          // a 2-second step may still hand out this time
+        {now - 3, nowNs + 1, false},  // just short of the margin
+        {now - 3, nowNs, true},       // the margin exactly
+        {now - 4, 999'999'999, true}, // past it
+        {0, 0, true},                 // long ago
+        {now + 3600, 0, false},       // in the future (a clock set back since)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.changedSeconds) + "." + std::to_string(c.changedNanoseconds));
+        EXPECT_EQ(AnimationFile::Settled(c.changedSeconds, c.changedNanoseconds, now, nowNs),
+                  c.settled);
+    }
+}
+
+TEST(AnimationFile, AFileJustWrittenIsNotSettled)
+{
+    Fixtures::ScratchDir dir;
+    const AnimationFile file = AnimationFile::Open(dir.Write("new.qnm", {1, 2, 3}));
+    const AnimationFile::Version version = file.CurrentVersion();
+    EXPECT_EQ(version.size, 3);
+    EXPECT_FALSE(version.settled);
+}

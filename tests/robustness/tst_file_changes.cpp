@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kWidth = 8, kHeight = 6, kFrames = 10;
 constexpr int kPlane = kWidth * kHeight;
+// Planes large enough for the read counter to tell one read of a frame from two.
+constexpr int kCountedWidth = 400, kCountedHeight = 300;
 
 QRgb Centre(Form1& form)
 {
@@ -37,6 +39,36 @@ QRgb Centre(Form1& form)
 void Tick(Form1& form)
 {
     QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+}
+
+// Waits until a later change of the file is sure to move its version (its change time a few
+// seconds old), so that the viewer may trust the planes it read from it.
+bool WaitUntilSettled(const std::string& path)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (Module1::AnimationFile::Open(path).CurrentVersion().settled) {
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// Writes one flat colour over the three planes of frame k of a kWidth x kHeight animation.
+bool Overwrite(const std::string& path, int k, Fixtures::Rgb colour)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    bool ok = fd >= 0;
+    const std::uint8_t values[3] = {colour.r, colour.g, colour.b};
+    for (int c = 0; ok && c < 3; ++c) {
+        const std::vector<std::uint8_t> plane(kPlane, values[c]);
+        const off_t at = 20 + off_t{c} * kPlane * kFrames + off_t{k} * kPlane;
+        ok = ::pwrite(fd, plane.data(), plane.size(), at) == ssize_t{kPlane};
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
 }
 
 // Bytes this process has read from files so far, by every thread.
@@ -87,11 +119,14 @@ class TestFileChanges : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cutShortWhilePlaying();
     void emptiedWhilePlaying();
     void replacedByRenameKeepsPlayingTheOpenFile();
     void overwrittenInPlaceKeepsTheLoadedSizes();
     void aTickReadsItsFrameOnceUntilTheFileChanges();
+    void aTickKeepsItsPictureOnlyWhenNothingChanged_data();
+    void aTickKeepsItsPictureOnlyWhenNothingChanged();
 
 private:
     std::string Animation(const std::string& name)
@@ -100,6 +135,16 @@ private:
     }
     Fixtures::ScratchDir dir_;
 };
+
+void TestFileChanges::initTestCase()
+{
+    // Written first, so that they are a few seconds old when the tests that need that run.
+    dir_.WriteFlat("counted.qnm", kCountedWidth, kCountedHeight, 4);
+    for (const char* row : {"nothing", "the frame rewritten",
+                            "the frame rewritten twice in a moment", "a zoom step", "a resize"}) {
+        Animation(std::string("kept ") + row + ".qnm");
+    }
+}
 
 void TestFileChanges::cutShortWhilePlaying()
 {
@@ -168,9 +213,10 @@ void TestFileChanges::overwrittenInPlaceKeepsTheLoadedSizes()
 
 void TestFileChanges::aTickReadsItsFrameOnceUntilTheFileChanges()
 {
-    // Planes large enough for the read counter to tell one read of a frame from two.
-    constexpr int width = 400, height = 300, plane = width * height;
-    const std::string path = dir_.WriteFlat("counted.qnm", width, height, 4);
+    constexpr int plane = kCountedWidth * kCountedHeight;
+    const std::string path = dir_.Path("counted.qnm");
+    // A file changed a moment ago may change again within the same step of its change time.
+    QVERIFY(WaitUntilSettled(path));
     Playing viewer(path);
     viewer.form.Command3->click();
     const QImage& image = viewer.form.Picture1->Image();
@@ -192,6 +238,65 @@ void TestFileChanges::aTickReadsItsFrameOnceUntilTheFileChanges()
     QVERIFY(QMetaObject::invokeMethod(&viewer.form, "HScroll1_Change"));
     const Fixtures::Rgb flat = FlatColour(shown);
     QCOMPARE(centre() | 0xFF000000u, qRgb(0x7F, flat.g, flat.b));
+}
+
+// The tick draws its frame twice; the second draw keeps the picture only when it would draw the
+// same pixels. Whatever happens between the two draws, the picture after the tick is the one a
+// viewer opening the file as it now is shows for that frame, in the same size and zoom.
+void TestFileChanges::aTickKeepsItsPictureOnlyWhenNothingChanged_data()
+{
+    QTest::addColumn<QString>("between");  // what happens between the tick's two draws
+    QTest::addColumn<bool>("justWritten"); // the file changed a moment before the tick
+    QTest::addColumn<int>("draws");        // into the picture during the tick
+    QTest::newRow("nothing") << "" << false << 1;
+    QTest::newRow("the frame rewritten") << "rewrite" << false << 2;
+    QTest::newRow("the frame rewritten twice in a moment") << "rewrite" << true << 2;
+    QTest::newRow("a zoom step") << "zoom" << false << 3;
+    QTest::newRow("a resize") << "resize" << false << 2;
+}
+
+void TestFileChanges::aTickKeepsItsPictureOnlyWhenNothingChanged()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, justWritten);
+    QFETCH(int, draws);
+    const std::string path = dir_.Path(std::string("kept ") + QTest::currentDataTag() + ".qnm");
+    QVERIFY(WaitUntilSettled(path));
+    Module1::ViewerState state;
+    Form1 form(state, path);
+    form.HScroll1->SetValue(2);
+    const int next = 3;
+    if (justWritten) {
+        QVERIFY(Overwrite(path, next, {1, 2, 3}));
+    }
+
+    const auto act = [&](Form1& f) {
+        if (between == "zoom") {
+            QTest::keyClicks(&f, "2");
+        } else if (between == "resize") {
+            f.Picture1->resize(200, 150);
+        }
+    };
+    const QMetaObject::Connection hook = connect(form.HScroll1, &ScrollBar::Change, [&] {
+        if (between == "rewrite") {
+            QVERIFY(Overwrite(path, next, {0x51, 0x62, 0x73}));
+        }
+        act(form);
+    });
+    const int before = form.Picture1->DrawCount();
+    Tick(form);
+    disconnect(hook);
+    QCOMPARE(form.HScroll1->Value(), next);
+    QCOMPARE(form.Picture1->DrawCount() - before, draws);
+
+    Module1::ViewerState fresh;
+    Form1 reference(fresh, path);
+    act(reference);
+    reference.HScroll1->SetValue(next);
+    QCOMPARE(form.Picture1->Image(), reference.Picture1->Image());
+    if (between == "rewrite") {
+        QCOMPARE(Centre(form), qRgb(0x51, 0x62, 0x73));
+    }
 }
 
 QTEST_MAIN(TestFileChanges)

@@ -94,6 +94,12 @@ class TestCompare : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Written first, so that they are a few seconds old when the test that needs that runs.
+        dir_.Write("kept-a.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
+        dir_.Write("kept-b.qnm", QnmWriter::Encode(kW, kH, 2, PixelB));
+    }
     void init()
     {
         pathA_ = dir_.Write("a.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
@@ -113,6 +119,8 @@ private slots:
     void readoutAndInfoNameBothFrames();
     void framesOfDifferentSizes();
     void theMeasureFollowsAFileRewritten();
+    void aTickKeepsTheComparisonOnlyWhenNothingChanged_data();
+    void aTickKeepsTheComparisonOnlyWhenNothingChanged();
     void aFailedBLeavesA();
     void aKeepsItsBehaviourWithBLoaded();
     void aNewACountsBsPlanes();
@@ -272,6 +280,48 @@ void TestCompare::theMeasureFollowsAFileRewritten()
     dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 1, PixelB));
     QTRY_VERIFY2(Info(form).contains("pixels differ"), qPrintable(Info(form)));
     QTest::keyClick(&form, Qt::Key_Space);
+}
+
+void TestCompare::aTickKeepsTheComparisonOnlyWhenNothingChanged_data()
+{
+    QTest::addColumn<bool>("rewriteB"); // between the tick's two draws
+    QTest::addColumn<int>("draws");     // into the picture during the tick
+    QTest::newRow("nothing") << false << 1;
+    QTest::newRow("B rewritten") << true << 2;
+}
+
+// The tick draws the difference twice; the second draw keeps the picture only when it would draw
+// the same pixels: whatever happened, the picture is what a draw from the planes now gives.
+void TestCompare::aTickKeepsTheComparisonOnlyWhenNothingChanged()
+{
+    QFETCH(bool, rewriteB);
+    QFETCH(int, draws);
+    auto& [answerer, state, form] = *session_;
+    const std::string a = dir_.Path("kept-a.qnm"), b = dir_.Path("kept-b.qnm");
+    // Until their change times are a few seconds old the files are read again on every draw.
+    QTRY_VERIFY_WITH_TIMEOUT(Module1::AnimationFile::Open(a).CurrentVersion().settled &&
+                                 Module1::AnimationFile::Open(b).CurrentVersion().settled,
+                             10000);
+    answerer.AnswerFileDialogWith(QString::fromStdString(a));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    OpenB(form, answerer, b);
+    QTest::keyClick(&form, Qt::Key_D);
+    const QMetaObject::Connection hook = connect(form.HScroll1, &ScrollBar::Change, [&] {
+        if (rewriteB) {
+            dir_.Write("kept-b.qnm", QnmWriter::Encode(kW, kH, 2, PixelA));
+        }
+    });
+    const int before = form.Picture1->DrawCount();
+    QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
+    disconnect(hook);
+    QCOMPARE(form.HScroll1->Value(), 1);
+    QCOMPARE(form.Picture1->DrawCount() - before, draws);
+    const QImage shown = form.Picture1->Image().copy();
+    form.RedrawShown();
+    QCOMPARE(shown, form.Picture1->Image());
+    if (rewriteB) {
+        QCOMPARE(shown.pixel(kW / 2, kH / 2) | 0xFF000000u, qRgb(0, 0, 0)); // A - A
+    }
 }
 
 void TestCompare::aFailedBLeavesA()
