@@ -5,11 +5,14 @@
 #   4k: a 3840 x 2160 animation in a 1920 x 1200 picture area, at 60 fps;
 #   compare: two 1920 x 1080 animations compared (Ctrl+Shift+O) in a 1920 x 1080 picture area, at
 #     30 fps, showing their difference (D, a wipe plane and a difference per tick) with the info
-#     box (PSNR of every frame) on.
+#     box (PSNR of every frame) on;
+#   hd-info, 4k-info: hd and 4k with the info box on (I).
 #   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
 # Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
-# context) and the ticks shown out of the ticks due: the title is the frame number, read every
-# 50 ms and unwrapped over the animation's loop, so every tick the viewer shows counts once.
+# context), the ticks shown out of the ticks due (the title is the frame number, read every
+# 50 ms and unwrapped over the animation's loop, so every tick the viewer shows counts once), the
+# viewer's CPU time per tick shown, and the load average when the case ended: on a shared machine
+# the CPU per tick is the figure to compare, the ticks shown depend on what the others leave.
 # With QNM_PROFILE=1, also records the viewer with perf over the same window and prints the top
 # of the profile (QNM_PERF_FLAGS: more perf record options; QNM_PERF_OUT: keep perf.data there).
 set -euo pipefail
@@ -28,10 +31,11 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock
 hz=$(getconf CLK_TCK)
 frames=24
 
-# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE]]
+# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE [INFO]]]
 # COMPARE: open a second animation of the same size (another length, so its frames differ) as B.
+# INFO: show the info box.
 measure() {
-  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-}
+  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-} info=${8:-}
   "$build/tools/qnm-make-demo" "$work/$name.qnm" "$fw" "$fh" "$frames"
   "$build/app/qnmview" "$work/$name.qnm" >"$work/viewer.log" 2>&1 &
   local viewer_pid=$!
@@ -62,6 +66,11 @@ measure() {
     xdotool key Return
     sleep 1.5
     xdotool key --window "$win" d
+    sleep 0.3
+  fi
+  if [ -n "$info" ]; then
+    click $((WIDTH / 2)) $((HEIGHT / 2)) # the picture takes the keys
+    xdotool key --window "$win" i
     sleep 0.3
   fi
   click 73 "$controls_y" # the rate box
@@ -99,6 +108,10 @@ measure() {
     printf "  qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
     printf "  Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
     printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, rate * wall, 100 * shown / (rate * wall)
+    if (shown > 0) printf "  qnmview CPU per tick shown: %.2f ms\n", 1000 * v / hz / shown
+    getline load < "/proc/loadavg"
+    split(load, avg, " ")
+    printf "  load average: %s %s %s\n", avg[1], avg[2], avg[3]
   }'
   if [ "${QNM_PROFILE:-0}" = 1 ]; then
     [ -z "${QNM_PERF_OUT:-}" ] || cp "$work/perf.data" "$QNM_PERF_OUT.$name"
@@ -113,6 +126,8 @@ for c in "${cases[@]}"; do
   hd) measure hd 1920 1080 1920 1080 ;;
   4k) measure 4k 3840 2160 1920 1200 ;;
   compare) measure compare 1920 1080 1920 1080 30 b ;;
-  *) fail "unknown case $c (hd, 4k or compare)" ;;
+  hd-info) measure hd-info 1920 1080 1920 1080 60 "" i ;;
+  4k-info) measure 4k-info 3840 2160 1920 1200 60 "" i ;;
+  *) fail "unknown case $c (hd, 4k, compare, hd-info or 4k-info)" ;;
   esac
 done
