@@ -57,7 +57,7 @@ bool IsBare(int code)
 
 std::string AvError(int code)
 {
-    const std::string logged = TakeLogged();
+    std::string logged = TakeLogged();
     if (!logged.empty() && IsBare(code)) {
         return logged;
     }

@@ -417,9 +417,9 @@ TEST_F(QnmConvert, TransparentPixelsShowTheBackground)
     const std::string source = "testsrc2=size=52x30:rate=5:duration=0.4,format=rgba,geq=r='r(X,"
                                "Y)':g='g(X,Y)':b='b(X,Y)':a=";
     Ffmpeg({"-f", "lavfi", "-i", source + "'X*5'", "-frames:v", "1", P("ramp.png")});
-    Ffmpeg({"-f", "lavfi", "-i", source + "'if(lt(X,20),0,255)'", "-filter_complex",
-            "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold="
-            "128",
+    const std::string palette =
+        "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=128";
+    Ffmpeg({"-f", "lavfi", "-i", source + "'if(lt(X,20),0,255)'", "-filter_complex", palette,
             P("cut-out.gif")});
     const std::size_t plane = 52 * 30;
     struct Case
@@ -460,10 +460,10 @@ TEST_F(QnmConvert, TransparentPixelsShowTheBackground)
         EXPECT_EQ(wrong, 0);
     }
     // Pure green shown, pure red hidden: reduced, no red may bleed into the edge.
-    Ffmpeg({"-f", "lavfi", "-i",
-            "color=c=red:size=64x48,format=rgba,geq=r='if(lt(X,32),255,0)':g='if(lt(X,32),0,255)'"
-            ":b=0:a='if(lt(X,32),0,255)'",
-            "-frames:v", "1", P("hidden.png")});
+    const std::string greenOverHiddenRed =
+        "color=c=red:size=64x48,format=rgba,geq=r='if(lt(X,32),255,0)':g='if(lt(X,32),0,255)'"
+        ":b=0:a='if(lt(X,32),0,255)'";
+    Ffmpeg({"-f", "lavfi", "-i", greenOverHiddenRed, "-frames:v", "1", P("hidden.png")});
     const Result r = Convert({"--size", "20x", P("hidden.png"), P("hidden.qnm")});
     ASSERT_EQ(r.status, 0) << r.errors;
     const Qnm q = ReadQnm(P("hidden.qnm"));
@@ -807,8 +807,8 @@ TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
     const Case cases[] = {
         {{P("ntsc.mp4")},
          {"frame size: 64 x 48 pixels (yuv420p)\n",
-          "pixel aspect: 64:45 (shown as 91 x 48; a QNM file made from it is 91 x 48 unless "
-          "--stored-pixels)\n",
+          ("pixel aspect: 64:45 (shown as 91 x 48; a QNM file made from it is 91 x 48 unless "
+           "--stored-pixels)\n"),
           "frame rate: 29.97 (30000/1001) fps\n", "frames: 30 (1.001 s)\n",
           "transparency: none\n"}},
         {{"--stored-pixels", P("ntsc.mp4")},
