@@ -24,6 +24,7 @@ inline constexpr SizeCase kCases[] = {
 
 void RegisterScalerBenchmarks();
 void RegisterFrameBenchmarks();
+void RegisterZoomBenchmarks();
 void PrintQuality();
 
 } // namespace Bench

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     }
     Bench::RegisterScalerBenchmarks();
     Bench::RegisterFrameBenchmarks();
+    Bench::RegisterZoomBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -100,6 +100,16 @@ def main():
         for name, v in (("10 MiB file", small), ("2.5 GiB file", huge)):
             print(f"| {name} | {ms(v)} |")
         print(f"| ratio 2.5 GiB / 10 MiB | {ratio(huge, small)} |")
+    zoom = times.get("zoom", {})
+    if zoom:
+        copy, one, eight = (cpu("zoom", c) for c in ("copy visible", "1:1 panned", "8:1 panned"))
+        print()
+        print("| 3840x2160 frame in a 1920x1200 picture, panned every draw, one thread | ms | "
+              "draws/s | ratio |")
+        print("|---|---|---|---|")
+        print(f"| copying the visible area's pixels | {ms(copy)} | - | - |")
+        print(f"| 1:1 (against the copy) | {ms(one)} | {1000 / one:.0f} | {ratio(one, copy)} |")
+        print(f"| 8:1 (against 1:1) | {ms(eight)} | {1000 / eight:.0f} | {ratio(eight, one)} |")
     print()
     print("| case | PSNR ours | PSNR sws_area | PSNR Qt |")
     print("|---|---|---|---|")

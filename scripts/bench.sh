@@ -29,7 +29,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "Running the benchmarks on CPU $cpu ($reps repetitions each)..." >&2
 taskset -c "$cpu" "$build/bench/qnm-bench" --benchmark_repetitions="$reps" \
-  --benchmark_filter='^(ours|sws|qt|floor|showframe|open)' \
+  --benchmark_filter='^(ours|sws|qt|floor|showframe|open|zoom)' \
   --benchmark_report_aggregates_only=true --benchmark_out_format=json \
   --benchmark_out="$out/times.json" >&2
 echo "Running the 1- and 2-thread figures on CPUs $cpus..." >&2
