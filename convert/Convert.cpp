@@ -52,9 +52,13 @@ int Report(const Options& o, const ImportReport& report)
              " missing from the sequence; the files there are were read (--skip-gaps)");
     }
     if (report.undecodable > 0) {
+        // In a sequence the file is what the user can look at or render again.
+        const std::string where = report.firstDamaged.empty() || report.firstDamaged == o.input
+                                      ? ""
+                                      : " (the first in " + report.firstDamaged + ")";
         return Fail(o.input + ": warning: " + std::to_string(report.undecodable) +
-                        (report.undecodable == 1 ? " frame" : " frames") +
-                        " could not be decoded; the others were written",
+                        (report.undecodable == 1 ? " frame" : " frames") + " could not be decoded" +
+                        where + "; the others were written",
                     kDamaged);
     }
     return kDone;

@@ -370,7 +370,7 @@ public:
         Interrupt::TestPoint("committing");
         Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
-        return {frames.Undecodable(), frames.MissingNumbers()};
+        return {frames.Undecodable(), frames.MissingNumbers(), frames.FirstDamaged()};
     }
 
 private:
@@ -430,6 +430,7 @@ struct MediaFrames::State
     bool pending = false; // `frame` holds a decoded frame Next() has not judged yet
     std::int32_t width = 0, height = 0, count = 0;
     std::int64_t undecodable = 0;
+    std::string firstDamaged; // the file of the first frame skipped
     std::optional<FrameToPlanes> converter;
     std::vector<std::uint8_t> planes; // red, green, blue
     DecodeBudget budget{path, o};
@@ -527,7 +528,7 @@ struct MediaFrames::State
                     throw;
                 }
                 budget.ThrowIfRefused();
-                ++undecodable;
+                Skipped();
             }
         }
         return false;
@@ -595,7 +596,16 @@ struct MediaFrames::State
         if (!tolerant) {
             throw Failure(Current(), "decode error: " + AvError(e));
         }
+        Skipped();
+    }
+
+    // Counts a frame that could not be decoded, and which file it was in.
+    void Skipped()
+    {
         ++undecodable;
+        if (firstDamaged.empty()) {
+            firstDamaged = Current();
+        }
     }
 
     // The first kept frame fixes the frame size.
@@ -751,6 +761,11 @@ MediaFacts MediaFrames::Facts() const
 std::int64_t MediaFrames::Undecodable() const
 {
     return state_->undecodable;
+}
+
+const std::string& MediaFrames::FirstDamaged() const
+{
+    return state_->firstDamaged;
 }
 
 std::int64_t MediaFrames::MissingNumbers() const

@@ -56,6 +56,9 @@ public:
     MediaFacts Facts() const;
     // Frames of the input that could not be decoded and were skipped (Damage::Skip).
     std::int64_t Undecodable() const;
+    // The file of the first of them: the input, or the file of a sequence it was in; empty when
+    // there was none.
+    const std::string& FirstDamaged() const;
     // Numbers missing from a numbered pattern, skipped with --skip-gaps.
     std::int64_t MissingNumbers() const;
     // Red, green or blue plane (c = 0, 1, 2) of the current frame, Width() x Height() bytes.
@@ -71,6 +74,7 @@ struct ImportReport
 {
     std::int64_t undecodable = 0; // frames of the input that could not be decoded
     std::int64_t missing = 0;     // numbers missing from a numbered pattern (--skip-gaps)
+    std::string firstDamaged;     // the file the first undecodable frame was in
 };
 
 // Throws Failure or Interrupted; the output then does not exist (or is as it was).

@@ -374,13 +374,14 @@ TEST_F(QnmConvert, DamagedInputKeepsWhatDecodesAndCountsWhatWasLost)
     struct Case
     {
         std::string input;
-        int frames;  // announced, kept plus lost
-        bool prefix; // the frames kept are the first ones of the whole clip
+        int frames;        // announced, kept plus lost
+        bool prefix;       // the frames kept are the first ones of the whole clip
+        std::string named; // the file of a sequence the warning names
     };
     const Case cases[] = {
-        {P("cut.mp4"), 40, true},
-        {P("flipped.mp4"), 40, false},
-        {P("shots"), 3, false},
+        {P("cut.mp4"), 40, true, ""},
+        {P("flipped.mp4"), 40, false, ""},
+        {P("shots"), 3, false, P("shots/1.png")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -394,6 +395,9 @@ TEST_F(QnmConvert, DamagedInputKeepsWhatDecodesAndCountsWhatWasLost)
         EXPECT_NE(r.errors.find(fs::path(c.input).filename().string() + ": warning: " + lost +
                                 (lost == "1" ? " frame" : " frames") + " could not be decoded"),
                   std::string::npos)
+            << r.errors;
+        EXPECT_EQ(r.errors.find(" (the first in " + c.named + ")") != std::string::npos,
+                  !c.named.empty())
             << r.errors;
         if (c.prefix) {
             EXPECT_TRUE(RawFrame(q.gbrp, frameBytes * q.frames, 0) ==
