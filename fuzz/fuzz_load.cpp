@@ -115,13 +115,15 @@ void CheckLoad(const Module1::ViewerState& state, const FakeWindow::Window& wind
 }
 
 // Frames taller than 2^24 rows go to the plain reference scaler, which under the sanitizers
-// takes minutes for one draw. The budget of a 64 MiB machine refuses every frame that large (and
-// so exercises the refusal) while leaving every other path of the scaler reachable.
+// takes minutes for one draw, and a frame of 10^7 pixels took 3 to 6 s to load and draw, over
+// the fuzzer's 10 s limit on a busy machine. The budget of an 8 MiB machine refuses frames above
+// about a million pixels (and so exercises the refusal) while leaving every path of the scaler
+// reachable.
 void LimitMemory()
 {
     static const bool limited = [] {
         MemoryBudget::SetForTesting(
-            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 64u << 20});
+            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 8u << 20});
         return true;
     }();
     (void)limited;

@@ -27,12 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string path = ScratchFile::Path("thumb.qnm");
     // A short file may claim frames of any size, as the viewer allows: the budget, not the
-    // fuzzer's memory limit, is what refuses them. That of a 64 MiB machine also refuses frames
-    // taller than 2^24 rows, which go to the plain reference scaler and take longer than the
-    // fuzzer's time limit under the sanitizers.
+    // fuzzer's memory limit, is what refuses them. That of an 8 MiB machine also refuses frames
+    // taller than 2^24 rows, which go to the plain reference scaler, and frames of millions of
+    // pixels, which take seconds under the sanitizers: either would pass the fuzzer's time limit
+    // on a busy machine.
     static const bool budget = [] {
         MemoryBudget::SetForTesting(
-            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 64u << 20});
+            MemoryBudget::Limits{MemoryBudget::kUnlimited, MemoryBudget::kUnlimited, 8u << 20});
         return true;
     }();
     (void)budget;

@@ -49,11 +49,12 @@ header frames-2pow31-1 3 1 2147483647 0
 header frames-32768 3 1 32768 $((0x80 | 5)) QNM1 64
 animation cut-inside-frame-0 5 4 3 $((0x40 | 3)) 30
 animation cut-inside-last-frame 5 4 3 $((4 | 5 << 3)) $((20 + 3 * 20 * 3 - 7))
-# Thin frames of 10^7 x 1 and 1 x 10^7, and a 70000 x 70000 header (14.7 GB of planes). The
+# Thin frames of 10^6 x 1 and 1 x 10^6, and a 70000 x 70000 header (14.7 GB of planes). The
 # fuzzer reads at most 64 KiB of an input, so these hold the header and a little pixel data, not
-# the 30 MB or 14.7 GB the headers claim; the whole (sparse) files are in the damaged-file table.
-header thin-10pow7-by-1 9999999 0 1 $((0x40 | 4)) QNM1 4096
-header thin-1-by-10pow7 0 9999999 1 $((3 | 1 << 3)) QNM1 4096
+# the 3 MB or 14.7 GB the headers claim; whole (sparse) files of 10^7 x 1 and 1 x 10^7 are in the
+# damaged-file table.
+header thin-10pow6-by-1 999999 0 1 $((0x40 | 4)) QNM1 4096
+header thin-1-by-10pow6 0 999999 1 $((3 | 1 << 3)) QNM1 4096
 header huge-70000-by-70000 69999 69999 1 $((0x40 | 5)) QNM1 64
 # One plane fits, but the later planes of a long animation lie past 2^31 bytes.
 header offsets-past-2pow31 255 127 32768 $((0x40 | 1)) QNM1 32768
