@@ -61,9 +61,9 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
     }
     painter.drawImage(QPoint(0, 0), image_);
     if (overlay_) {
-        const QStringList lines = overlay_();
-        PaintOverlay(painter, lines);
-        overlayShown_ = OverlayRect(lines);
+        const OverlayLayout& layout = LayOut(overlay_());
+        PaintOverlay(painter, layout);
+        overlayShown_ = layout.box;
     }
 }
 
@@ -77,7 +77,7 @@ constexpr int kOverlayPadding = 6; // inside the box
 void PictureBox::SetOverlay(std::function<QStringList()> lines)
 {
     overlay_ = std::move(lines);
-    update(overlayShown_.united(overlay_ ? OverlayRect(overlay_()) : QRect()));
+    update(overlayShown_.united(overlay_ ? LayOut(overlay_()).box : QRect()));
     if (!overlay_) {
         overlayShown_ = {};
     }
@@ -86,45 +86,52 @@ void PictureBox::SetOverlay(std::function<QStringList()> lines)
 void PictureBox::UpdateOverlay()
 {
     if (overlay_) {
-        update(overlayShown_.united(OverlayRect(overlay_())));
+        update(overlayShown_.united(LayOut(overlay_()).box));
     }
 }
 
-QStringList PictureBox::FittedLines(const QStringList& lines) const
+const PictureBox::OverlayLayout& PictureBox::LayOut(const QStringList& lines) const
 {
     // A long file name would otherwise run past the picture's edge and hide the numbers after
     // it; cut in the middle, a name keeps its start and its extension.
-    const QFontMetrics metrics(font());
     const int room = std::max(width() - 2 * (kOverlayMargin + kOverlayPadding), 0);
-    QStringList fitted;
-    for (const QString& line : lines) {
-        fitted.push_back(metrics.elidedText(line, Qt::ElideMiddle, room));
+    OverlayLayout& last = overlayLayout_;
+    if (lines == last.lines && room == last.room && font() == last.font) {
+        return last;
     }
-    return fitted;
-}
-
-QRect PictureBox::OverlayRect(const QStringList& lines) const
-{
-    const QFontMetrics metrics(font());
-    int width = 0;
-    for (const QString& line : FittedLines(lines)) {
-        width = std::max(width, metrics.horizontalAdvance(line));
+    const bool sameMeasure = room == last.room && font() == last.font;
+    OverlayLayout next{lines, font(), room, {}, {}, {}};
+    const QFontMetrics metrics(next.font);
+    int widest = 0;
+    for (const QString& line : lines) {
+        const qsizetype seen = sameMeasure ? last.lines.indexOf(line) : -1;
+        QString fitted = seen >= 0 ? last.fitted[seen] : line;
+        int advance = seen >= 0 ? last.advances[static_cast<std::size_t>(seen)]
+                                : metrics.horizontalAdvance(line);
+        if (advance > room) {
+            fitted = metrics.elidedText(line, Qt::ElideMiddle, room);
+            advance = metrics.horizontalAdvance(fitted);
+        }
+        next.fitted.push_back(std::move(fitted));
+        next.advances.push_back(advance);
+        widest = std::max(widest, advance);
     }
     const int height = metrics.lineSpacing() * static_cast<int>(lines.size());
-    return {kOverlayMargin, kOverlayMargin, width + 2 * kOverlayPadding,
-            height + 2 * kOverlayPadding};
+    next.box = {kOverlayMargin, kOverlayMargin, widest + 2 * kOverlayPadding,
+                height + 2 * kOverlayPadding};
+    last = std::move(next);
+    return last;
 }
 
-void PictureBox::PaintOverlay(QPainter& painter, const QStringList& lines) const
+void PictureBox::PaintOverlay(QPainter& painter, const OverlayLayout& layout) const
 {
-    const QRect box = OverlayRect(lines);
-    painter.fillRect(box, QColor(0, 0, 0, 170));
+    painter.fillRect(layout.box, QColor(0, 0, 0, 170));
     painter.setPen(QColor(240, 240, 240));
-    painter.setFont(font());
-    const QFontMetrics metrics(font());
-    int y = box.top() + kOverlayPadding + metrics.ascent();
-    for (const QString& line : FittedLines(lines)) {
-        painter.drawText(box.left() + kOverlayPadding, y, line);
+    painter.setFont(layout.font);
+    const QFontMetrics metrics(layout.font);
+    int y = layout.box.top() + kOverlayPadding + metrics.ascent();
+    for (const QString& line : layout.fitted) {
+        painter.drawText(layout.box.left() + kOverlayPadding, y, line);
         y += metrics.lineSpacing();
     }
 }

@@ -10,12 +10,14 @@
 
 #include "core/Toolkit.h"
 
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -76,17 +78,29 @@ private:
     // are black.
     void ResizeImage();
 
-    // The lines as the box shows them: each cut to the picture's width.
-    QStringList FittedLines(const QStringList& lines) const;
-    // Where the box lands for these lines, in the widget's own pixels.
-    QRect OverlayRect(const QStringList& lines) const;
-    void PaintOverlay(QPainter& painter, const QStringList& lines) const;
+    // The box for some lines: each line as shown, cut to the picture's width, and where the box
+    // lands in the widget's own pixels.
+    struct OverlayLayout
+    {
+        QStringList lines; // as asked for
+        QFont font;
+        int room = -1;             // the width a line may take
+        QStringList fitted;        // as shown
+        std::vector<int> advances; // of each shown line
+        QRect box;
+    };
+    // The layout of `lines`. Measuring text is most of what the box costs, and a playback tick
+    // asks for it twice with only a line or two changed, so lines met the last time are not
+    // measured again.
+    const OverlayLayout& LayOut(const QStringList& lines) const;
+    void PaintOverlay(QPainter& painter, const OverlayLayout& layout) const;
 
     QImage image_;
     int drawCount_ = 0;
     std::uint64_t imageChanges_ = 0;
     ViewSource viewSource_;
     std::function<QStringList()> overlay_;
-    QRect overlayShown_; // the box as last painted
+    QRect overlayShown_;                  // the box as last painted
+    mutable OverlayLayout overlayLayout_; // the last one made
     std::function<std::uint64_t()> heldElsewhere_;
 };
