@@ -182,6 +182,11 @@ void Form1::Timer1_Timer()
     }
     HScroll1->SetValue(static_cast<std::int16_t>(next)); // shows `next` when it moved
     ShowFrameOrSkip(next);
+    if (infoShown_) {
+        // The measured rate moved, even when the picture did not; laid out after the frame
+        // changed, the box's lines are those the paint will show.
+        Picture1->UpdateOverlay();
+    }
 }
 
 void Form1::HScroll1_Change()

@@ -192,9 +192,6 @@ void Form1::NoteTick()
     while (!tickTimes_.empty() && tickTimes_.front() < now - kRateWindowMs) {
         tickTimes_.pop_front();
     }
-    if (infoShown_) {
-        Picture1->UpdateOverlay();
-    }
 }
 
 QString Form1::MeasuredRate() const

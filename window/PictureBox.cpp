@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,7 @@ void PictureBox::Refresh()
 {
     if (image_.size() == DeviceSize()) {
         update();
+        wholeUpdatePending_ = true;
         return;
     }
     // Only the image changes: the black around an image kept small by the budget stays as it is
@@ -52,6 +54,7 @@ void PictureBox::resizeEvent(QResizeEvent* event)
 
 void PictureBox::paintEvent(QPaintEvent* /*event*/)
 {
+    wholeUpdatePending_ = false;
     ResizeImage();
     QPainter painter(this);
     // The image carries its device-pixel ratio, so it lands 1:1 on the device pixels; the
@@ -72,7 +75,36 @@ namespace {
 constexpr int kOverlayMargin = 6;  // from the picture's corner
 constexpr int kOverlayPadding = 6; // inside the box
 
+// A line laid out once: drawing it again places the same glyphs without shaping the text.
+QStaticText Prepared(const QString& line, const QFont& font)
+{
+    QStaticText text(line);
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), font);
+    return text;
+}
+
+int Advance(const QStaticText& text)
+{
+    return static_cast<int>(std::ceil(text.size().width()));
+}
+
+// Lines remembered across ticks: a playing animation's frame lines come round again with every
+// loop, and its measured rates stay within a few values.
+constexpr qsizetype kLinesKept = 512;
+
 } // namespace
+
+PictureBox::OverlayLine PictureBox::ShownLine(const QString& line, const QFont& font, int room)
+{
+    OverlayLine shown{Prepared(line, font), 0};
+    shown.advance = Advance(shown.text);
+    if (shown.advance > room) {
+        shown.text = Prepared(QFontMetrics(font).elidedText(line, Qt::ElideMiddle, room), font);
+        shown.advance = Advance(shown.text);
+    }
+    return shown;
+}
 
 void PictureBox::SetOverlay(std::function<QStringList()> lines)
 {
@@ -85,7 +117,8 @@ void PictureBox::SetOverlay(std::function<QStringList()> lines)
 
 void PictureBox::UpdateOverlay()
 {
-    if (overlay_) {
+    // A whole repaint to come asks for the lines itself: a playback tick's frame brings one.
+    if (overlay_ && !wholeUpdatePending_) {
         update(overlayShown_.united(LayOut(overlay_()).box));
     }
 }
@@ -99,24 +132,20 @@ const PictureBox::OverlayLayout& PictureBox::LayOut(const QStringList& lines) co
     if (lines == last.lines && room == last.room && font() == last.font) {
         return last;
     }
-    const bool sameMeasure = room == last.room && font() == last.font;
-    OverlayLayout next{lines, font(), room, {}, {}, {}};
-    const QFontMetrics metrics(next.font);
+    if (room != last.room || font() != last.font || shownLines_.size() > kLinesKept) {
+        shownLines_.clear();
+    }
+    OverlayLayout next{lines, font(), room, {}, {}};
     int widest = 0;
     for (const QString& line : lines) {
-        const qsizetype seen = sameMeasure ? last.lines.indexOf(line) : -1;
-        QString fitted = seen >= 0 ? last.fitted[seen] : line;
-        int advance = seen >= 0 ? last.advances[static_cast<std::size_t>(seen)]
-                                : metrics.horizontalAdvance(line);
-        if (advance > room) {
-            fitted = metrics.elidedText(line, Qt::ElideMiddle, room);
-            advance = metrics.horizontalAdvance(fitted);
+        auto known = shownLines_.find(line);
+        if (known == shownLines_.end()) {
+            known = shownLines_.insert(line, ShownLine(line, next.font, room));
         }
-        next.fitted.push_back(std::move(fitted));
-        next.advances.push_back(advance);
-        widest = std::max(widest, advance);
+        next.shown.push_back(*known);
+        widest = std::max(widest, known->advance);
     }
-    const int height = metrics.lineSpacing() * static_cast<int>(lines.size());
+    const int height = QFontMetrics(next.font).lineSpacing() * static_cast<int>(lines.size());
     next.box = {kOverlayMargin, kOverlayMargin, widest + 2 * kOverlayPadding,
                 height + 2 * kOverlayPadding};
     last = std::move(next);
@@ -128,11 +157,11 @@ void PictureBox::PaintOverlay(QPainter& painter, const OverlayLayout& layout) co
     painter.fillRect(layout.box, QColor(0, 0, 0, 170));
     painter.setPen(QColor(240, 240, 240));
     painter.setFont(layout.font);
-    const QFontMetrics metrics(layout.font);
-    int y = layout.box.top() + kOverlayPadding + metrics.ascent();
-    for (const QString& line : layout.fitted) {
-        painter.drawText(layout.box.left() + kOverlayPadding, y, line);
-        y += metrics.lineSpacing();
+    const int spacing = QFontMetrics(layout.font).lineSpacing();
+    QPoint at = layout.box.topLeft() + QPoint(kOverlayPadding, kOverlayPadding);
+    for (const OverlayLine& line : layout.shown) {
+        painter.drawStaticText(at, line.text);
+        at.ry() += spacing;
     }
 }
 

@@ -11,7 +11,9 @@
 #include "core/Toolkit.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -78,20 +80,24 @@ private:
     // are black.
     void ResizeImage();
 
-    // The box for some lines: each line as shown, cut to the picture's width, and where the box
-    // lands in the widget's own pixels.
+    // A line of the box as shown: cut to the picture's width, laid out, and its width.
+    struct OverlayLine
+    {
+        QStaticText text;
+        int advance = 0;
+    };
+    static OverlayLine ShownLine(const QString& line, const QFont& font, int room);
+    // The box for some lines, and where it lands in the widget's own pixels.
     struct OverlayLayout
     {
         QStringList lines; // as asked for
         QFont font;
-        int room = -1;             // the width a line may take
-        QStringList fitted;        // as shown
-        std::vector<int> advances; // of each shown line
+        int room = -1; // the width a line may take
+        std::vector<OverlayLine> shown;
         QRect box;
     };
-    // The layout of `lines`. Measuring text is most of what the box costs, and a playback tick
-    // asks for it twice with only a line or two changed, so lines met the last time are not
-    // measured again.
+    // The layout of `lines`. Laying text out is most of what the box costs (a playback tick
+    // leaves little of it in the caches), so lines are laid out once and kept for the next ticks.
     const OverlayLayout& LayOut(const QStringList& lines) const;
     void PaintOverlay(QPainter& painter, const OverlayLayout& layout) const;
 
@@ -102,5 +108,7 @@ private:
     std::function<QStringList()> overlay_;
     QRect overlayShown_;                  // the box as last painted
     mutable OverlayLayout overlayLayout_; // the last one made
+    mutable QHash<QString, OverlayLine> shownLines_;
+    bool wholeUpdatePending_ = false; // Refresh asked for all of it, and no paint came yet
     std::function<std::uint64_t()> heldElsewhere_;
 };
