@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Comparing the loaded animation, A, with a second one, B: loading B through the same reader and
-// memory budget, reading B's frame with A's frame number, and drawing what a comparison shows (A,
-// B, a wipe of the two, their difference) from the planes in memory, plus the texts that say what
-// is shown. The window decides the mode; the picture's zoom and pan apply to every mode.
+// Comparing the loaded animation, A, with a second one, B: loading B through the same load path
+// and memory budget, reading B's frame with A's frame number, and drawing what a comparison shows
+// (the modes of CompareModes.h) from the planes in memory, plus the texts that say what is shown.
+// The window decides the mode; the picture's zoom and pan apply to every mode.
 #pragma once
 
+#include "core/CompareModes.h"
+#include "core/CompareSettings.h"
 #include "core/FrameDifference.h"
 #include "core/Module1.h"
 #include "core/Toolkit.h"
@@ -17,14 +19,15 @@
 
 namespace Comparison {
 
-// Opens `path` as B next to A. The same header check and messages as A's loading; B's planes
-// must fit the memory budget together with A's, the B they replace, the picture and, when A and
-// B have the same size, the planes of a wipe or difference. Returns 0 when B is loaded, -1 when
-// the file was rejected (after telling the user why). Throws Failure when the file
-// cannot be opened or its header read. Whenever B is not loaded, A and the previous B are exactly
-// as they were.
+// Opens `path` as B next to A. The same load path, checks and messages as A's; B's planes must
+// fit the memory budget together with A's, the B they replace, `scratchBytes` held for drawing,
+// the picture and, when A and B have the same size, the planes of a wipe or difference. Returns 0
+// when B is loaded, -1 when the file was rejected (after telling the user why). Throws Failure
+// when the file cannot be opened or its header read. Whenever B is not loaded, A and the previous
+// B are exactly as they were.
 std::int16_t LoadB(const Module1::ViewerState& a, Module1::ViewerState& b,
-                   Toolkit::MainWindow& window, const std::string& path);
+                   Toolkit::MainWindow& window, const std::string& path,
+                   std::uint64_t scratchBytes = 0);
 
 // Closes B and frees its planes.
 void CloseB(Module1::ViewerState& b);
@@ -65,22 +68,8 @@ std::string GainText(int gainLog2); // "gain 4", "gain 1/2"
 std::string SizesText(const Module1::ViewerState& a, const Module1::ViewerState& b);
 std::string NoDifferenceText(const Module1::ViewerState& a, const Module1::ViewerState& b);
 
-// How the comparison is shown.
-enum class Mode { A, B, Wipe, Difference };
-struct Settings
-{
-    Mode mode = Mode::A;
-    int gainLog2 = 0;
-    // Wipe: the picture column where B begins, in the picture's pixels.
-    int split = 0;
-    bool operator==(const Settings&) const = default;
-};
-
-// A state's planes as a frame; nothing while it holds none.
-std::optional<Scaler::Frame> FrameOf(const Module1::ViewerState& state);
-
-// The frame whose pixels the picture's coordinates (zoom, pan, pointer) refer to: B's while B is
-// shown alone, A's otherwise.
+// The frame whose pixels the picture's coordinates (zoom, pan, pointer) refer to, as the mode's
+// row says: B's while B is shown alone, A's otherwise.
 std::optional<Scaler::Frame> ReferenceFrame(const Module1::ViewerState& a,
                                             const Module1::ViewerState& b,
                                             const Settings& settings);
@@ -88,6 +77,9 @@ std::optional<Scaler::Frame> ReferenceFrame(const Module1::ViewerState& a,
 // The frame column where B begins when a frame of `frameWidth` columns is drawn with `view` and
 // the split lies at picture column `split`: the nearest column boundary, 0 to frameWidth.
 std::int32_t SplitColumn(const Scaler::View& view, std::int32_t frameWidth, int split);
+
+// The view a frame is drawn with into the picture as it is now (zoomed, or fitted).
+Scaler::View ViewOf(const Dib_Related::PictureSurface& picture, const Scaler::Frame& frame);
 
 // Draws the frames A's and B's planes hold, as `settings` say, with the picture's own view (zoom
 // and pan): A or B alone; a wipe (frames of one size joined at the split's frame column, then

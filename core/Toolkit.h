@@ -51,6 +51,11 @@ public:
     // Bytes the window holds besides the animation's planes and the picture (a second animation
     // open for comparison): a new animation's planes must fit the memory budget with them.
     virtual std::uint64_t HeldBesidePlanes() const { return 0; }
+    // Sets of three planes more than its own that an animation of this size would bring (a
+    // comparison of frames of one size draws through three more).
+    virtual int ExtraPlaneSets(std::int32_t /*width*/, std::int32_t /*height*/) const { return 0; }
+    // A new animation has just taken the place of the old one, before its first frame is shown.
+    virtual void AnimationAdopted() {}
 };
 
 } // namespace Toolkit

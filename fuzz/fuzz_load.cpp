@@ -111,7 +111,7 @@ void CheckLoad(const Module1::ViewerState& state, const FakeWindow::Window& wind
     Check(window.messages.size() == 1);
     Check(std::make_tuple(state.MaxX, state.MaxY, state.FrameCount) == previous);
     Check(window.scrollBar.Max() == previousMax);
-    Check(!state.FileNumber.IsOpen());
+    Check(state.FileNumber == nullptr);
 }
 
 // Frames taller than 2^24 rows go to the plain reference scaler, which under the sanitizers

@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t plane =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    Check(frame.width > 0 && frame.height > 0 &&
-          frame.planes.size() == (frame.noFrames ? 0 : 3 * plane));
+    for (const Module1::Plane& channel : frame.planes) {
+        Check(frame.width > 0 && frame.height > 0 && channel.size() == (frame.black ? 0 : plane));
+    }
     try {
         const QImage image = Thumbnail::Scale(frame, thumbSize);
         Check(!image.isNull() && std::max(image.width(), image.height()) <= thumbSize);

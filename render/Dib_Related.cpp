@@ -43,6 +43,13 @@ struct FreeDeleter
 int Scale(const std::optional<Scaler::View>& zoomed, std::uint32_t* pixels, std::int32_t stride,
           const Scaler::Frame& frame, int width, int height)
 {
+    if (frame.Black()) {
+        // Black scaled is black, bars included, at any view.
+        for (int y = 0; y < height; ++y) {
+            std::fill_n(pixels + std::ptrdiff_t{y} * stride, width, Scaler::kOpaqueBlack);
+        }
+        return 0;
+    }
     if (!zoomed && frame.stride == frame.width) {
         return t_scale_to_dib(frame.red, frame.green, frame.blue, pixels, frame.width, frame.height,
                               width, height, stride);
@@ -84,8 +91,9 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
 
 void DrawFrame(PictureSurface& picture, const Scaler::Frame& frame)
 {
-    if (!frame.red || !frame.green || !frame.blue || frame.width <= 0 || frame.height <= 0 ||
-        frame.stride < frame.width) {
+    const bool planes = frame.red && frame.green && frame.blue;
+    if ((!planes && !frame.Black()) || frame.width <= 0 || frame.height <= 0 ||
+        (planes && frame.stride < frame.width)) {
         throw std::invalid_argument("not a frame that can be drawn");
     }
     const int width = picture.ScaleWidth();

@@ -85,8 +85,9 @@ void DrawPlanes(PictureSurface& picture, std::int32_t maxX, std::int32_t maxY,
                 std::span<const std::uint8_t> blue);
 
 // DrawPlanes for a frame given by its descriptor (rows `stride` bytes apart): what the window
-// redraws from the planes in memory when the view changes. Throws std::invalid_argument for a
-// frame without planes or with a stride narrower than its rows, std::bad_alloc as DrawPlanes.
+// redraws from the planes in memory when the view changes. A frame without planes is drawn black.
+// Throws std::invalid_argument for a frame with only some planes or with a stride narrower than
+// its rows, std::bad_alloc as DrawPlanes.
 void DrawFrame(PictureSurface& picture, const Scaler::Frame& frame);
 
 } // namespace Dib_Related

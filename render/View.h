@@ -10,7 +10,8 @@
 namespace Scaler {
 
 // One frame: three planes of width x height bytes, column index fastest, rows `stride` bytes
-// apart (the file's planes: stride = width).
+// apart (the file's planes: stride = width). A frame with no planes at all is black: a frame that
+// lies past the end of its file needs no memory, and its picture no scaling.
 struct Frame
 {
     const std::uint8_t* red = nullptr;
@@ -18,6 +19,8 @@ struct Frame
     const std::uint8_t* blue = nullptr;
     std::int32_t width = 0, height = 0;
     std::ptrdiff_t stride = 0;
+
+    bool Black() const { return !red && !green && !blue; }
 };
 
 // A top-down buffer of 0xFFRRGGBB pixels, rows `stride` pixels apart.

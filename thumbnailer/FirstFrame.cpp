@@ -1,52 +1,54 @@
 // SPDX-License-Identifier: MIT
 #include "thumbnailer/FirstFrame.h"
 
-#include "core/AnimationFile.h"
-#include "core/QnmFormat.h"
-#include "core/QnmReader.h"
+#include "core/Module1.h"
 
-#include <optional>
-#include <span>
-#include <string>
+#include <string_view>
 
 namespace FirstFrame {
+namespace {
+
+// The viewer's words for a refusal, as a file tool says it: "frames of W x H pixels are too large
+// ..." rather than "cannot show this animation: its frames ...".
+std::string Reason(std::string_view refusal)
+{
+    if (refusal.starts_with(Module1::kTooLargeIntro)) {
+        refusal.remove_prefix(Module1::kTooLargeIntro.size());
+    }
+    return std::string(refusal);
+}
+
+} // namespace
 
 const std::uint8_t* Frame::Plane(int channel) const
 {
-    if (planes.empty()) {
-        return nullptr;
-    }
-    return planes.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(width) *
-                               static_cast<std::size_t>(height);
+    const Module1::Plane& plane = planes.at(static_cast<std::size_t>(channel));
+    return plane.size() == 0 ? nullptr : plane.data();
 }
 
 Frame Read(const std::string& path, MemoryBudget::Bytes alsoHeld)
 {
-    const auto file = Module1::AnimationFile::Open(path);
-    QnmFormat::Header header;
-    // Read as the viewer reads it: a file shorter than its header promises shows as far as it
-    // goes, black after its end.
-    if (const auto problem =
-            QnmFormat::ReadHeader(file, path, header, QnmFormat::ShortFile::Accept)) {
-        throw Failure(path, *problem);
+    Module1::LoadedAnimation loaded;
+    const auto room = [alsoHeld](const Module1::FrameSource&) {
+        return Module1::LoadRoom{alsoHeld, 0, 0, 0};
+    };
+    if (const auto refusal = Module1::Prepare(path, room, loaded)) {
+        throw Failure(path, Reason(*refusal));
     }
-    Frame frame{path, header.MaxX + 1, header.MaxY + 1, {}, header.FrameCount == 0};
-    if (frame.noFrames) {
+    Module1::ViewerState animation;
+    Module1::Adopt(animation, std::move(loaded));
+    animation.LoadState = 0;
+    Frame frame{path, animation.MaxX + 1, animation.MaxY + 1, {}, animation.FrameCount == 0};
+    if (frame.black) {
         return frame;
     }
-    // The header's sizes are bounded by nothing but the budget: a short or sparse file can claim
-    // frames of any size.
-    const auto planeSize =
-        static_cast<std::size_t>(*QnmFormat::PlaneSize(header.MaxX, header.MaxY));
-    MemoryBudget::Require(path, frame.width, frame.height,
-                          MemoryBudget::Add(MemoryBudget::Mul(3, planeSize), alsoHeld));
-    frame.planes.resize(3 * planeSize);
-    std::uint8_t* const bytes = frame.planes.data();
-    if (!QnmFormat::ReadFrame(file, header, 0,
-                              {std::span(bytes, planeSize), std::span(bytes + planeSize, planeSize),
-                               std::span(bytes + 2 * planeSize, planeSize)})) {
+    Module1::ReadFrame(animation, 0);
+    if (animation.PlanesFrame != 0) {
         throw Failure(path, "frame 0 could not be read");
     }
+    frame.black = Module1::FrameOf(animation)->Black();
+    frame.planes = {std::move(animation.RedPlane), std::move(animation.GreenPlane),
+                    std::move(animation.BluePlane)};
     return frame;
 }
 

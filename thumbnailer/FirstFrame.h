@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Reading frame 0 of an animation file for a thumbnail, as the viewer reads it: bytes missing
-// from a truncated file are black, and an animation with no frames has no planes.
+// Reading frame 0 of an animation file for a thumbnail, through the viewer's own load path: bytes
+// missing from a truncated file are black, and a frame with no byte in the file (an animation
+// with no frames, or a header alone) is black without planes, so a file's header alone never
+// costs memory or time.
 #pragma once
 
 #include "core/Failure.h"
 #include "core/MemoryBudget.h"
+#include "core/Plane.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace FirstFrame {
 
@@ -17,10 +20,10 @@ struct Frame
     std::string path; // the file it came from, for messages
     std::int32_t width = 0;
     std::int32_t height = 0;
-    // The red, green and blue planes one after the other, width x height bytes each.
-    std::vector<std::uint8_t> planes;
-    // An animation with no frames: no planes, shown black as the viewer shows it.
-    bool noFrames = false;
+    // Frame 0's red, green and blue planes, width x height bytes each; none while it is black.
+    std::array<Module1::Plane, 3> planes;
+    // No frames, or frame 0 wholly past the end of the file: black, with no planes.
+    bool black = false;
 
     const std::uint8_t* Plane(int channel) const;
 };

@@ -35,7 +35,7 @@ QImage Scale(const FirstFrame::Frame& frame, int size)
     if (image.isNull()) {
         throw std::bad_alloc();
     }
-    if (frame.noFrames) {
+    if (frame.black) {
         image.fill(Qt::black);
         return image;
     }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "window/FileSummary.h"
 
-#include "core/QnmFormat.h"
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,8 +8,7 @@ namespace FileSummary {
 
 std::optional<std::int32_t> TruncatedFrom(const Module1::ViewerState& state)
 {
-    const QnmFormat::Header header{QnmFormat::kMagic, 0, state.MaxX, state.MaxY, state.FrameCount};
-    const std::int32_t whole = QnmFormat::CompleteFrames(header, state.FileNumber.Size());
+    const std::int32_t whole = state.FileNumber->CompleteFrames();
     if (whole >= state.FrameCount) {
         return std::nullopt;
     }
@@ -37,6 +34,14 @@ QString Text(const Module1::ViewerState& state)
         }
     }
     return text;
+}
+
+QString Folder(const Module1::ViewerState& state)
+{
+    if (state.FilePath.empty()) {
+        return {};
+    }
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(state.FilePath))).absolutePath();
 }
 
 } // namespace FileSummary

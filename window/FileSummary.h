@@ -17,4 +17,7 @@ std::optional<std::int32_t> TruncatedFrom(const Module1::ViewerState& state);
 // one per line; "No animation loaded" when nothing is.
 QString Text(const Module1::ViewerState& state);
 
+// The folder of the open animation, where the file dialogs start; empty when none is open.
+QString Folder(const Module1::ViewerState& state);
+
 } // namespace FileSummary

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "window/Form1.h"
 
+#include "window/FileSummary.h"
+#include "window/RateBox.h"
 #include "window/RateText.h"
 
 #include <QEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
-#include <QScreen>
 #include <iostream>
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
@@ -17,8 +18,12 @@ Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* pare
 {
     ApplyDesign();
     ApplyToolTips();
-    ApplyViewing();
     ConnectEvents();
+    // The picture has the keys first, so that Space plays rather than pressing the Load button;
+    // Tab still goes on to every control.
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Picture1, Command1);
+    Picture1->setFocus();
     Form_Load();
 }
 
@@ -27,9 +32,7 @@ void Form1::ApplyDesign()
     setWindowTitle(kTitle);
     resize(kDesignClientSize);
     Picture1->setGeometry(2, 2, 317, 225);
-    Picture1->SetHeldElsewhere([this] {
-        return Module1::PlaneBytes(state_) + Module1::PlaneBytes(b_) + scratch_.Bytes();
-    });
+    Picture1->SetHeldElsewhere([this] { return compare_.HeldBytes(); });
     Command1->setGeometry(4, 230, 53, 23);
     Command1->setText("Load...");
     Text1->setGeometry(58, 230, 31, 21);
@@ -61,10 +64,11 @@ void Form1::ConnectEvents() // every control -> handler pair, in one place
     connect(desktopInput_, &DesktopInput::PictureDblClick, this, &Form1::Picture1_DblClick);
     connect(desktopInput_, &DesktopInput::PictureWheel,    this, &Form1::Picture1_MouseWheel);
     connect(desktopInput_, &DesktopInput::FileDropped,     this, &Form1::Form_DragDrop);
-    connect(desktopInput_, &DesktopInput::DropRefused,     this, &Form1::Form_DragRefused);
-    connect(desktopInput_, &DesktopInput::PictureZoom,     this, &Form1::Picture1_ZoomWheel);
-    connect(desktopInput_, &DesktopInput::PictureDrag,     this, &Form1::Picture1_Drag);
-    connect(desktopInput_, &DesktopInput::PicturePointer,  this, &Form1::Picture1_Pointer);
+    connect(desktopInput_, &DesktopInput::PictureZoom,     &view_, &PictureView::ZoomWheel);
+    connect(desktopInput_, &DesktopInput::PictureDrag,     &view_, &PictureView::Drag);
+    connect(desktopInput_, &DesktopInput::PicturePointer,  &view_, &PictureView::PointerMoved);
+    connect(desktopInput_, &DesktopInput::DropRefused, this,
+            [this](const QString& reason) { MsgBox(reason.toStdString()); });
     // clang-format on
 }
 
@@ -94,41 +98,23 @@ void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Form_Resize();
-    RedrawIfFullScreenSizeArrived();
+    fullScreen_.Resized();
 }
 
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Minimising changes the client size to 0 x 0 without a resize event of its own.
-    if (event->type() != QEvent::WindowStateChange) {
-        return;
-    }
-    Form_Resize();
-    // Only a switch to or from fullscreen that took place draws the frame again, once the window
-    // has the size it brings (now, or with a resize still to come); a request that changed
-    // nothing (no window manager) leaves later resizes ordinary ones, which draw nothing.
-    const auto old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
-    if (old.testFlag(Qt::WindowFullScreen) != isFullScreen()) {
-        redrawAtSize_ = isFullScreen()  ? screen()->geometry().size()
-                        : windowedSize_ ? *windowedSize_
-                                        : normalGeometry().size();
-        RedrawIfFullScreenSizeArrived();
-    }
-}
-
-void Form1::RedrawIfFullScreenSizeArrived()
-{
-    if (redrawAtSize_ && size() == *redrawAtSize_) {
-        redrawAtSize_.reset();
-        HScroll1_Change();
+    if (event->type() == QEvent::WindowStateChange) {
+        Form_Resize();
+        fullScreen_.StateChanged(*static_cast<const QWindowStateChangeEvent*>(event));
     }
 }
 
 void Form1::ShowFrameOrSkip(std::int32_t k)
 {
     try {
-        Comparing() ? ShowCompared(k) : Module1::ShowFrame(state_, *this, k);
+        compare_.Show(k);
     } catch (const std::exception&) {
         // The frame stays as it was; the next tick or move tries again.
     }
@@ -156,7 +142,7 @@ void Form1::Form_Resize()
 void Form1::Command1_Click()
 {
     try {
-        OpenFileDialog1.ShowOpen(this, OpenFolder());
+        OpenFileDialog1.ShowOpen(this, FileSummary::Folder(state_));
         LoadFitted(OpenFileDialog1.FileName().toStdString());
     } catch (const std::exception&) {
         // Load ends silently on any error; an unopenable choice leaves the viewer as it was.
@@ -175,18 +161,14 @@ void Form1::Command3_Click()
 
 void Form1::Timer1_Timer()
 {
-    NoteTick();
+    view_.NoteTick();
     std::int32_t next = HScroll1->Value() + 1;
     if (next > state_.FrameCount - 1) {
         next = 0;
     }
     HScroll1->SetValue(static_cast<std::int16_t>(next)); // shows `next` when it moved
     ShowFrameOrSkip(next);
-    if (infoShown_) {
-        // The measured rate moved, even when the picture did not; laid out after the frame
-        // changed, the box's lines are those the paint will show.
-        Picture1->UpdateOverlay();
-    }
+    view_.TickShown();
 }
 
 void Form1::HScroll1_Change()
@@ -206,5 +188,5 @@ void Form1::Text1_Change()
     if (interval) {
         Timer1->SetInterval(*interval);
     }
-    ShowRateUsable(interval.has_value());
+    RateBox::ShowUsable(*Text1, interval.has_value());
 }

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The viewer's one window: a picture area on top and a row of controls along the bottom edge
-// (Load, rate box, Play, Stop, frame scroll bar), laid out by hand, not by a Qt layout.
+// (Load, rate box, Play, Stop, frame scroll bar), laid out by hand, not by a Qt layout. The
+// window keeps the controls, their handlers and the key dispatch; what the picture shows (A alone
+// or compared with B) and how it is viewed (zoom, pan, info box) are parts it owns.
 #pragma once
 
-#include "core/Comparison.h"
+#include "core/MemoryBudget.h"
 #include "core/Module1.h"
+#include "window/ComparisonPart.h"
 #include "window/DesktopInput.h"
 #include "window/FileDialog.h"
+#include "window/FullScreen.h"
 #include "window/PictureBox.h"
+#include "window/PictureView.h"
 #include "window/ScrollBar.h"
 #include "window/Timer.h"
-#include "window/Zoom.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 
 class Form1 : public QWidget, public Toolkit::MainWindow
@@ -41,8 +41,9 @@ public:
     Toolkit::ScrollBar& FrameScrollBar() override { return *HScroll1; }
     void SetCaption(const std::string& caption) override;
     void MsgBox(const std::string& text) override;
-    // A second animation open for comparison, and the planes its wipe or difference uses.
     std::uint64_t HeldBesidePlanes() const override;
+    int ExtraPlaneSets(std::int32_t width, std::int32_t height) const override;
+    void AnimationAdopted() override;
 
     // The controls, named as in the design; tests reach them to act as a user would.
     PictureBox* const Picture1;
@@ -55,17 +56,9 @@ public:
     FileDialog OpenFileDialog1{"QNM|*.qnm"};
     FileDialog SaveFileDialog1{"PNG|*.png"};
 
-    // What the picture shows when the user zooms, pans or reads a pixel: by default the loaded
-    // animation's planes (nothing while nothing may be shown). Another source (a comparison of
-    // two animations) may take its place; an empty function puts the default back.
-    void SetShownFrame(std::function<std::optional<Scaler::Frame>()> source);
-    // The user's zoom and pan, which every draw of the picture follows.
-    const Zoom& PictureZoom() const { return zoom_; }
-    // Draws the shown frame again from the planes in memory, with the current zoom and pan;
-    // reads nothing, and leaves the scroll bar, the timer and the caption alone.
-    void RedrawShown();
-    // What the info box says now: file, frame, size, zoom, rates and the pixel under the pointer.
-    QStringList InfoLines();
+    // The picture's zoom, pan and info box.
+    PictureView& View() { return view_; }
+    const PictureView& View() const { return view_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -88,101 +81,28 @@ private slots:
     void Picture1_DblClick();
     void Picture1_MouseWheel(int notches);
     void Form_DragDrop(const std::string& path);
-    void Form_DragRefused(const QString& reason);
-    void Picture1_ZoomWheel(int notches, QPointF position);
-    void Picture1_Drag(QPointF delta, bool held);
-    void Picture1_Pointer(std::optional<QPointF> position);
 
 private:
     void ApplyDesign();
     void ApplyToolTips();
     void ConnectEvents();
-    // Moves the scroll bar by `frames`, kept inside the animation; the frame follows through the
-    // scroll bar's change event.
-    void StepFrames(int frames);
-    // Fullscreen on or off. Once the window has its new size, the frame on screen is drawn again
-    // at that size through the scroll bar's change path; other resizes draw nothing.
-    void SetFullScreen(bool on);
-    // The load sequence from a user's action: back to the fitted picture for the new file; a
-    // file that is not loaded leaves the zoom as it was. Throws what LoadSequence throws.
-    void LoadFitted(const std::string& path);
-    std::optional<Scaler::Frame> LoadedFrame() const;
-    void ApplyZoom(KeyTable::Action action);
-    void ZoomChanged(const Zoom& before, const Scaler::Frame& frame);
-    void FollowZoomCursor();
-    void ToggleInfo();
-    void NoteTick();
-    QString MeasuredRate() const;
-    void GoToFrame();
-    void ApplyViewing();
-    void RedrawIfFullScreenSizeArrived();
-    // The folder of the open animation, where the Load dialog starts; empty when none is open.
-    QString OpenFolder() const;
-    void SaveFrame();
-    void CopyFrame();
-    // The rate box's look follows whether its text gives a usable rate.
-    void ShowRateUsable(bool usable);
     // Shows a frame from a handler that has no error handling of its own: a frame that cannot be
     // drawn is skipped, as nothing may escape into the event loop.
     void ShowFrameOrSkip(std::int32_t k);
-
-    // Comparing A, the loaded animation, with a second one, B. Every draw goes through
-    // ShowFrameOrSkip or RedrawShown, so the title, scroll bar and playback stay A's.
-    bool Comparing() const { return b_.LoadState == 0; }
+    // The load sequence from a user's action; an accepted file comes with the fitted picture.
+    // Throws what LoadSequence throws.
+    void LoadFitted(const std::string& path);
+    // Opens B, to compare A with, through the Load dialog.
     void CompareWith();
-    void CloseComparison();
-    void SetCompareMode(Comparison::Mode mode);
-    void ChangeGain(int steps);
-    void ShowCompared(std::int32_t k);
-    // Draws the comparison from the planes in memory; false when it could not be drawn.
-    bool DrawCompared();
-    // The wipe's split follows the pointer.
-    void WipeFollows(const QPointF& position);
-    void FollowPointer();
-    void CompareInfo(QStringList& lines);
-    void CompareReadout(QStringList& lines, std::int32_t column, std::int32_t row);
+    // Saves (or copies) what the picture shows, at its frames' own size.
+    void ExportFrame(bool toClipboard);
+    // Everything the viewer holds: planes, the picture and the window's own pixels.
+    MemoryBudget::Bytes HeldBytes() const;
 
     Module1::ViewerState& state_;
-    Module1::ViewerState b_;
-    Comparison::Scratch scratch_;
-    Comparison::Settings compare_;
-    // How the frames on screen differ, measured when the info box first asks, and which frames
-    // and file versions the measure was made of: the tick's second draw of the same frames, read
-    // in full from unchanged files, does not measure them again.
-    std::optional<FrameDifference::Stats> stats_;
-    bool statsKnown_ = false;
-    struct StatsOf
-    {
-        std::uint64_t fillA = 0, fillB = 0; // the planes' fillings measured
-        bool operator==(const StatsOf&) const = default;
-    };
-    StatsOf statsOf_;
-    // What the picture shows, as ShowCompared last drew it: the same planes' fillings, settings
-    // and views into a picture left as it was give the same pixels, so the tick's second draw
-    // keeps the picture.
-    struct ComparedPicture
-    {
-        std::int32_t frame = -1;
-        std::uint64_t fillA = 0, fillB = 0;
-        Comparison::Settings settings;
-        int width = 0, height = 0;
-        std::optional<Scaler::View> viewA, viewB;
-        std::optional<std::uint64_t> image;
-        bool operator==(const ComparedPicture&) const = default;
-    };
-    ComparedPicture WhatComparisonWouldShow(std::int32_t k) const;
-    ComparedPicture comparedShown_;
     const std::string commandLine_;
+    ComparisonPart compare_{state_, *this, *Picture1};
+    PictureView view_{*Picture1, compare_, state_, *HScroll1, *Timer1};
+    FullScreen fullScreen_{*this, [this] { HScroll1_Change(); }};
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
-    // Set when the window's fullscreen state has changed: the size it is to have, at which the
-    // frame on screen is drawn again.
-    std::optional<QSize> redrawAtSize_;
-    std::optional<QSize> windowedSize_; // before the last switch to fullscreen
-    Zoom zoom_;
-    std::function<std::optional<Scaler::Frame>()> shownFrame_ = [this] { return LoadedFrame(); };
-    bool dragging_ = false;
-    bool infoShown_ = false;
-    std::optional<QPointF> pointer_; // over the picture, in its own pixels
-    QElapsedTimer clock_;
-    std::deque<qint64> tickTimes_; // of the last second's ticks, for the measured rate
 };

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The desktop additions to the main window: the key table's actions, the mouse on the picture,
-// fullscreen, saving and copying the frame, dropped files, and what the controls tell the user.
-// Everything moves the frame through the scroll bar and the designed handlers.
+// dropped files, saving and copying what is shown, opening B, and what the controls tell the
+// user. Everything moves the frame through the scroll bar and the designed handlers.
 #include "window/FileSummary.h"
 #include "window/Form1.h"
 #include "window/FrameExport.h"
+#include "window/GoToFrame.h"
+#include "window/RateBox.h"
 
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -18,20 +21,6 @@ QString WithKey(const QString& text, KeyTable::Action action)
 {
     const std::string_view key = KeyTable::KeyFor(action);
     return text + " (" + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + ")";
-}
-
-// What the window holds besides the planes: the picture's buffers, and the backing store Qt
-// keeps of the whole window.
-MemoryBudget::Bytes WindowBytes(const Form1& form)
-{
-    const qreal ratio = form.devicePixelRatio();
-    const auto side = [ratio](int logical) {
-        return static_cast<MemoryBudget::Bytes>(std::max(0L, std::lrint(logical * ratio)));
-    };
-    const MemoryBudget::Bytes store =
-        MemoryBudget::Mul(MemoryBudget::Mul(side(form.width()), side(form.height())), 4);
-    return MemoryBudget::Add(store, MemoryBudget::PictureBytes(form.Picture1->ScaleWidth(),
-                                                               form.Picture1->ScaleHeight()));
 }
 
 } // namespace
@@ -42,7 +31,7 @@ void Form1::ApplyToolTips()
     Command2->setToolTip(WithKey(tr("Play"), KeyTable::Action::PlayStop));
     Command3->setToolTip(WithKey(tr("Stop"), KeyTable::Action::PlayStop));
     HScroll1->setToolTip(tr("Frame"));
-    ShowRateUsable(true);
+    RateBox::ShowUsable(*Text1, true);
     // The picture's tooltip describes the file as it is when the tooltip shows.
     Picture1->installEventFilter(this);
 }
@@ -55,164 +44,75 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::ShowRateUsable(bool usable)
-{
-    if (usable) {
-        Text1->setPalette(QPalette());
-        Text1->setToolTip(tr("Frames per second"));
-        return;
-    }
-    // Qt has no colour for errors: the text field's own background, a third of the way to red,
-    // reads as one on light and dark themes alike.
-    QPalette tinted = palette();
-    const QColor base = tinted.color(QPalette::Base);
-    const QColor red(220, 40, 40);
-    tinted.setColor(QPalette::Base,
-                    QColor((base.red() * 2 + red.red()) / 3, (base.green() * 2 + red.green()) / 3,
-                           (base.blue() * 2 + red.blue()) / 3));
-    Text1->setPalette(tinted);
-    Text1->setToolTip(
-        tr("Frames per second. This text gives no usable rate, so the previous rate stays."));
-}
-
 void Form1::Form_KeyDown(KeyTable::Action action)
 {
     using KeyTable::Action;
+    using Handler = void (*)(Form1&, Action);
     // Every move goes through the scroll bar, so frame and caption follow as for a click.
-    switch (action) {
-    case Action::PlayStop:
-        Timer1->Enabled() ? Command3_Click() : Command2_Click();
-        break;
-    case Action::StepBack:
-    case Action::StepForward:
-        Command3_Click();
-        StepFrames(action == Action::StepBack ? -1 : 1);
-        break;
-    case Action::FirstFrame:
-        HScroll1->SetValue(0);
-        break;
-    case Action::LastFrame:
-        StepFrames(HScroll1->Max() - HScroll1->Value());
-        break;
-    case Action::PageBack:
-    case Action::PageForward:
-        StepFrames(action == Action::PageBack ? -HScroll1->LargeChange() : HScroll1->LargeChange());
-        break;
-    case Action::Open:
-        Command1_Click();
-        break;
-    case Action::SaveFrame:
-        SaveFrame();
-        break;
-    case Action::CopyFrame:
-        CopyFrame();
-        break;
-    case Action::ToggleFullScreen:
-        SetFullScreen(!isFullScreen());
-        break;
-    case Action::LeaveFullScreen:
-        SetFullScreen(false);
-        break;
-    case Action::Quit:
-        close();
-        break;
-    case Action::ToggleInfo:
-        ToggleInfo();
-        break;
-    case Action::GoToFrame:
-        GoToFrame();
-        break;
-    case Action::CompareWith:
-        CompareWith();
-        break;
-    case Action::ShowA:
-        SetCompareMode(Comparison::Mode::A);
-        break;
-    case Action::FlipAB:
-        SetCompareMode(compare_.mode == Comparison::Mode::B ? Comparison::Mode::A
-                                                            : Comparison::Mode::B);
-        break;
-    case Action::Wipe:
-        SetCompareMode(Comparison::Mode::Wipe);
-        break;
-    case Action::Difference:
-        SetCompareMode(Comparison::Mode::Difference);
-        break;
-    case Action::GainDown:
-    case Action::GainUp:
-        ChangeGain(action == Action::GainDown ? -1 : 1);
-        break;
-    case Action::CloseB:
-        CloseComparison();
-        break;
-    default:
-        ApplyZoom(action);
-        break;
+    // clang-format off
+    static constexpr std::pair<Action, Handler> kHandlers[] = {
+        {Action::PlayStop,         [](Form1& f, Action) { f.Timer1->Enabled() ? f.Command3_Click() : f.Command2_Click(); }},
+        {Action::StepBack,         [](Form1& f, Action) { f.Command3_Click(); f.HScroll1->StepBy(-1); }},
+        {Action::StepForward,      [](Form1& f, Action) { f.Command3_Click(); f.HScroll1->StepBy(1); }},
+        {Action::FirstFrame,       [](Form1& f, Action) { f.HScroll1->SetValue(0); }},
+        {Action::LastFrame,        [](Form1& f, Action) { f.HScroll1->StepBy(f.HScroll1->Max() - f.HScroll1->Value()); }},
+        {Action::PageBack,         [](Form1& f, Action) { f.HScroll1->StepBy(-f.HScroll1->LargeChange()); }},
+        {Action::PageForward,      [](Form1& f, Action) { f.HScroll1->StepBy(f.HScroll1->LargeChange()); }},
+        {Action::Open,             [](Form1& f, Action) { f.Command1_Click(); }},
+        {Action::SaveFrame,        [](Form1& f, Action) { f.ExportFrame(false); }},
+        {Action::CopyFrame,        [](Form1& f, Action) { f.ExportFrame(true); }},
+        {Action::ToggleFullScreen, [](Form1& f, Action) { f.fullScreen_.Toggle(); }},
+        {Action::LeaveFullScreen,  [](Form1& f, Action) { f.fullScreen_.Set(false); }},
+        {Action::Quit,             [](Form1& f, Action) { f.close(); }},
+        {Action::ToggleInfo,       [](Form1& f, Action) { f.view_.ToggleInfo(); }},
+        {Action::GoToFrame,        [](Form1& f, Action) {
+            if (f.state_.LoadState == 0 && f.state_.FrameCount > 0) {
+                const int last = std::max<int>(f.HScroll1->Max(), 0);
+                if (const auto k = GoToFrame::Ask(&f, kTitle, last, f.HScroll1->Value())) {
+                    f.HScroll1->SetValue(static_cast<std::int16_t>(*k)); // as a click on the bar
+                }
+            }
+        }},
+        {Action::CompareWith,      [](Form1& f, Action) { f.CompareWith(); }},
+        {Action::FlipAB,           [](Form1& f, Action) { if (f.compare_.Flip()) { f.view_.ContentChanged(); } }},
+        {Action::GainDown,         [](Form1& f, Action) { f.compare_.ChangeGain(-1); }},
+        {Action::GainUp,           [](Form1& f, Action) { f.compare_.ChangeGain(1); }},
+        {Action::CloseB,           [](Form1& f, Action) {
+            if (f.compare_.Active()) {
+                f.compare_.Close();
+                f.view_.ContentChanged();
+                f.ShowFrameOrSkip(f.HScroll1->Value());
+            }
+        }},
+    };
+    // clang-format on
+    for (const auto& [handled, handler] : kHandlers) {
+        if (handled == action) {
+            handler(*this, action);
+            return;
+        }
     }
+    for (const KeyTable::ModeKey& key : KeyTable::kModeKeys) {
+        if (key.action == action) {
+            if (compare_.Select(key.mode)) {
+                view_.ContentChanged();
+            }
+            return;
+        }
+    }
+    view_.ZoomKey(action);
 }
 
 void Form1::Picture1_DblClick()
 {
-    SetFullScreen(!isFullScreen());
+    fullScreen_.Toggle();
 }
 
 void Form1::Picture1_MouseWheel(int notches)
 {
     // One notch is one arrow key.
     Command3_Click();
-    StepFrames(notches);
-}
-
-void Form1::StepFrames(int frames)
-{
-    const std::int64_t last = std::max<int>(HScroll1->Max(), 0);
-    const std::int64_t target = std::int64_t{HScroll1->Value()} + frames; // frames may be huge
-    HScroll1->SetValue(static_cast<std::int16_t>(std::clamp<std::int64_t>(target, 0, last)));
-}
-
-void Form1::SetFullScreen(bool on)
-{
-    if (on == isFullScreen()) {
-        return;
-    }
-    if (on) {
-        windowedSize_ = size(); // what leaving fullscreen comes back to
-    }
-    on ? showFullScreen() : showNormal();
-}
-
-void Form1::SaveFrame()
-{
-    if (!FrameExport::HasFrame(state_)) {
-        return;
-    }
-    // Taken now: while the dialog is open, playback may go on to other frames.
-    const QImage image = FrameExport::FrameImage(state_, WindowBytes(*this));
-    if (image.isNull()) {
-        MsgBox("cannot save the frame: there is not enough memory for its picture");
-        return;
-    }
-    SaveFileDialog1.ShowSave(this, FrameExport::ProposedPath(state_, HScroll1->Value()));
-    const QString path = SaveFileDialog1.FileName();
-    if (path.isEmpty()) {
-        return;
-    }
-    if (const auto error = FrameExport::SavePng(image, path)) {
-        MsgBox(tr("Could not save the frame as %1: %2").arg(path, *error).toStdString());
-    }
-}
-
-void Form1::CopyFrame()
-{
-    if (!FrameExport::HasFrame(state_)) {
-        return;
-    }
-    const QImage image = FrameExport::FrameImage(state_, WindowBytes(*this));
-    if (image.isNull()) {
-        MsgBox("cannot copy the frame: there is not enough memory for its picture");
-        return;
-    }
-    QGuiApplication::clipboard()->setImage(image);
+    HScroll1->StepBy(notches);
 }
 
 void Form1::Form_DragDrop(const std::string& path)
@@ -224,7 +124,98 @@ void Form1::Form_DragDrop(const std::string& path)
     }
 }
 
-void Form1::Form_DragRefused(const QString& reason)
+void Form1::LoadFitted(const std::string& path)
 {
-    MsgBox(reason.toStdString());
+    Module1::LoadSequence(state_, *this, path);
+    if (compare_.Active()) {
+        ShowFrameOrSkip(HScroll1->Value()); // the new A compared with B
+    }
+}
+
+void Form1::AnimationAdopted()
+{
+    view_.Fit();
+    compare_.NewA();
+}
+
+void Form1::CompareWith()
+{
+    if (state_.LoadState != 0) {
+        return; // there is no A to compare with
+    }
+    try {
+        OpenFileDialog1.ShowOpen(this, FileSummary::Folder(state_));
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!compare_.Open(OpenFileDialog1.FileName().toStdString())) {
+        return;
+    }
+    if (!view_.InfoShown()) {
+        view_.ToggleInfo(); // says which file is on screen
+    }
+    view_.ContentChanged();
+    ShowFrameOrSkip(HScroll1->Value());
+}
+
+std::uint64_t Form1::HeldBesidePlanes() const
+{
+    return compare_.HeldBytes() - Module1::PlaneBytes(state_);
+}
+
+int Form1::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
+{
+    return compare_.ExtraPlaneSets(width, height);
+}
+
+MemoryBudget::Bytes Form1::HeldBytes() const
+{
+    // The planes, the picture's buffers, and the backing store Qt keeps of the whole window.
+    const qreal ratio = devicePixelRatio();
+    const auto side = [ratio](int logical) {
+        return static_cast<MemoryBudget::Bytes>(std::max(0L, std::lrint(logical * ratio)));
+    };
+    const MemoryBudget::Bytes store =
+        MemoryBudget::Mul(MemoryBudget::Mul(side(width()), side(height())), 4);
+    return MemoryBudget::Add(
+        MemoryBudget::Add(store, compare_.HeldBytes()),
+        MemoryBudget::PictureBytes(Picture1->ScaleWidth(), Picture1->ScaleHeight()));
+}
+
+void Form1::ExportFrame(bool toClipboard)
+{
+    std::optional<Scaler::Frame> frame;
+    try {
+        frame = compare_.ShownFrame();
+    } catch (const std::exception&) {
+    }
+    if (!frame) {
+        if (compare_.Active()) {
+            MsgBox(toClipboard ? "cannot copy the frame: frames of two sizes have no picture of "
+                                 "their own size"
+                               : "cannot save the frame: frames of two sizes have no picture of "
+                                 "their own size");
+        }
+        return;
+    }
+    // Taken now: while the dialog is open, playback may go on to other frames.
+    const QImage image = FrameExport::FrameImage(*frame, HeldBytes());
+    if (image.isNull()) {
+        MsgBox(toClipboard ? "cannot copy the frame: there is not enough memory for its picture"
+                           : "cannot save the frame: there is not enough memory for its picture");
+        return;
+    }
+    if (toClipboard) {
+        QGuiApplication::clipboard()->setImage(image);
+        return;
+    }
+    SaveFileDialog1.ShowSave(
+        this, FrameExport::ProposedPath(state_, compare_.ShownTag(), HScroll1->Value()));
+    const QString path = SaveFileDialog1.FileName();
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const auto error = FrameExport::SavePng(image, path)) {
+        MsgBox(tr("Could not save the frame as %1: %2").arg(path, *error).toStdString());
+    }
 }

@@ -12,49 +12,45 @@
 
 namespace FrameExport {
 
-bool HasFrame(const Module1::ViewerState& state)
+QImage FrameImage(const Scaler::Frame& frame, MemoryBudget::Bytes heldBytes)
 {
-    return state.LoadState == 0 && state.FrameCount > 0;
-}
-
-QImage FrameImage(const Module1::ViewerState& state, MemoryBudget::Bytes pictureBytes)
-{
-    if (!HasFrame(state)) {
+    if (frame.width <= 0 || frame.height <= 0) {
         return {};
     }
-    const std::int64_t width = std::int64_t{state.MaxX} + 1;
-    const std::int64_t height = std::int64_t{state.MaxY} + 1;
-    const auto size = static_cast<std::size_t>(width * height);
-    if (width > INT32_MAX || height > INT32_MAX || state.RedPlane.size() != size ||
-        state.GreenPlane.size() != size || state.BluePlane.size() != size) {
-        return {};
-    }
-    // The planes and the picture stay while the image is made, written and put on the clipboard.
-    const MemoryBudget::Bytes held = MemoryBudget::Add(MemoryBudget::Mul(size, 3), pictureBytes);
-    if (MemoryBudget::Add(held, MemoryBudget::Mul(size, 4)) >
+    // Everything held stays while the image is made, written and put on the clipboard.
+    const MemoryBudget::Bytes pixels =
+        MemoryBudget::Mul(static_cast<MemoryBudget::Bytes>(frame.width),
+                          static_cast<MemoryBudget::Bytes>(frame.height));
+    if (MemoryBudget::Add(heldBytes, MemoryBudget::Mul(pixels, 4)) >
         MemoryBudget::Budget(MemoryBudget::Current())) {
         return {};
     }
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
+    if (frame.Black()) {
+        image.fill(Qt::black);
+        return image;
+    }
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::size_t start =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
         for (int x = 0; x < image.width(); ++x) {
             const std::size_t i = start + static_cast<std::size_t>(x);
-            row[x] = 0xFF000000u | std::uint32_t{state.RedPlane[i]} << 16 |
-                     std::uint32_t{state.GreenPlane[i]} << 8 | state.BluePlane[i];
+            row[x] = 0xFF000000u | std::uint32_t{frame.red[i]} << 16 |
+                     std::uint32_t{frame.green[i]} << 8 | frame.blue[i];
         }
     }
     return image;
 }
 
-QString ProposedPath(const Module1::ViewerState& state, int frame)
+QString ProposedPath(const Module1::ViewerState& state, const QString& tag, int frame)
 {
     const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(state.FilePath)));
-    return file.absoluteDir().filePath(file.completeBaseName() + '-' + QString::number(frame) +
+    const QString middle = tag.isEmpty() ? QString("-") : '-' + tag + '-';
+    return file.absoluteDir().filePath(file.completeBaseName() + middle + QString::number(frame) +
                                        ".png");
 }
 

@@ -12,17 +12,14 @@
 
 namespace FrameExport {
 
-// Whether a frame has been read into the planes: an animation with frames is loaded.
-bool HasFrame(const Module1::ViewerState& state);
-
-// The planes as a 32-bit image of (MaxX + 1) x (MaxY + 1) pixels; a null image when there is no
-// frame, or when the image would take the viewer past its memory budget with the planes and
-// `pictureBytes` (what the picture area holds) still held, or cannot be had at all.
-QImage FrameImage(const Module1::ViewerState& state, MemoryBudget::Bytes pictureBytes = 0);
+// The frame as a 32-bit image of its own size (black for a frame without planes); a null image
+// when the image would take the viewer past its memory budget with `heldBytes` (everything the
+// viewer holds: planes, the picture, the window) still held, or cannot be had at all.
+QImage FrameImage(const Scaler::Frame& frame, MemoryBudget::Bytes heldBytes);
 
 // "<file name>-<frame>.png" in the animation's folder: "/films/walk.qnm" and 12 give
-// "/films/walk-12.png".
-QString ProposedPath(const Module1::ViewerState& state, int frame);
+// "/films/walk-12.png"; with a tag ("B", "diff") "/films/walk-B-12.png".
+QString ProposedPath(const Module1::ViewerState& state, const QString& tag, int frame);
 
 // Writes `image` as a PNG to `path` through an unnamed file that replaces `path` only once all
 // of it is written, so a failure (a full disk included) leaves no partial file and an older file

@@ -4,6 +4,8 @@
 // printed before any display is opened.
 #pragma once
 
+#include "core/CompareSettings.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -121,6 +123,18 @@ inline constexpr std::array kKeys{
         "compare: close B"},
 };
 // clang-format on
+
+// The comparison mode each mode key selects (X flips, as the mode's own row says).
+struct ModeKey
+{
+    Action action;
+    Comparison::Mode mode;
+};
+inline constexpr std::array kModeKeys{
+    ModeKey{Action::ShowA, Comparison::Mode::A},
+    ModeKey{Action::Wipe, Comparison::Mode::Wipe},
+    ModeKey{Action::Difference, Comparison::Mode::Difference},
+};
 
 // The mouse on the picture, in the same form (names are for people only).
 inline constexpr std::array kMouse{

@@ -80,3 +80,9 @@ void ScrollBar::OnSliderReleased()
         emit Change();
     }
 }
+
+void ScrollBar::StepBy(std::int64_t frames)
+{
+    const std::int64_t last = std::max<int>(Max(), 0);
+    SetValue(static_cast<std::int16_t>(std::clamp<std::int64_t>(Value() + frames, 0, last)));
+}

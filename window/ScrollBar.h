@@ -22,6 +22,8 @@ public:
     void SetMax(std::int16_t max) override;
     std::int16_t LargeChange() const override { return static_cast<std::int16_t>(pageStep()); }
     void SetLargeChange(std::int16_t step) override { setPageStep(step); }
+    // Moves by `frames` (any number), kept inside 0 to Max(); the change handler follows.
+    void StepBy(std::int64_t frames);
 
 signals:
     void Change();

@@ -85,7 +85,7 @@ TEST_F(ComparisonTest, BShowsTheFrameWithAsNumberAndBlackPastItsEnd)
 
     Comparison::CloseB(b_);
     EXPECT_EQ(b_.LoadState, -1);
-    EXPECT_FALSE(b_.FileNumber.IsOpen());
+    EXPECT_EQ(b_.FileNumber, nullptr);
     EXPECT_TRUE(b_.RedPlane.empty());
 }
 
@@ -142,7 +142,7 @@ TEST_F(ComparisonTest, AFailedLoadLeavesAAndTheOldB)
                 << window_.messages[0];
         }
         EXPECT_EQ(a_.FilePath, pathA_);
-        EXPECT_TRUE(a_.FileNumber.IsOpen());
+        EXPECT_NE(a_.FileNumber, nullptr);
         EXPECT_EQ(b_.FilePath, pathB_);
         EXPECT_EQ(b_.PlanesFrame, 1);
         EXPECT_EQ(Bytes(b_.RedPlane.data(), n), Plane(kW, kH, 1, &Rgb::r, PixelB));

@@ -263,18 +263,23 @@ TEST_F(Thumbnailer, FramesOverTheMemoryBudgetAreRefusedWithTheSizes)
         return ChildProcess::Run("prlimit",
                                  {"--as=1073741824", QNM_THUMBNAILER, "-s", "256", input, output});
     };
-    // 768 MiB of planes, in a sparse file and in a file that ends after its header.
-    for (const std::string& big :
-         {sparse("big.qnm", 16384), dir_.Write("short.qnm", QnmWriter::Header(16383, 16383, 1))}) {
-        SCOPED_TRACE(big);
-        const ChildProcess::Result refused = capped(big);
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.errors,
-                  "qnm-thumbnailer: " + big +
-                      ": frames of 16384 x 16384 pixels are too large for this computer's memory "
-                      "(769 MiB needed, 512 MiB at most)\n");
-        EXPECT_FALSE(std::filesystem::exists(output));
-    }
+    // 768 MiB of planes in a sparse file.
+    const std::string big = sparse("big.qnm", 16384);
+    const ChildProcess::Result refused = capped(big);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors,
+              "qnm-thumbnailer: " + big +
+                  ": frames of 16384 x 16384 pixels are too large for this computer's memory "
+                  "(769 MiB needed, 512 MiB at most)\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // The same header alone: its frame lies wholly past the end of the file, so it is black and
+    // needs no planes at all.
+    const ChildProcess::Result headerOnly =
+        capped(dir_.Write("short.qnm", QnmWriter::Header(16383, 16383, 1)));
+    EXPECT_EQ(headerOnly.status, 0) << headerOnly.errors;
+    EXPECT_EQ(QImage(QString::fromStdString(output)).pixel(128, 128), qRgb(0, 0, 0));
+    std::filesystem::remove(output);
 
     const ChildProcess::Result made = capped(sparse("fits.qnm", 8192)); // 192 MiB
     EXPECT_EQ(made.status, 0) << made.errors;

@@ -100,7 +100,7 @@ TEST_F(Capped, ThePlanesStillHeldCountUntilTheSwitch)
     EXPECT_EQ(window_.caption, "0");
     Load(Sparse("second.qnm", 9500, 9500));
     ASSERT_EQ(window_.messages.size(), 1u);
-    EXPECT_EQ(state_.LoadState, -1);
+    EXPECT_EQ(state_.LoadState, 0); // the first one stays
     EXPECT_EQ(state_.MaxX, 9499);
     // A small one fits beside them.
     Load(dir_.WriteFlat("small.qnm", 4, 4, 2));

@@ -277,25 +277,26 @@ void TestDamagedFiles::throughTheLoadButtonWhilePlaying()
     case Unopenable: // nothing changed: the old animation plays on
         QVERIFY(answerer.messages.isEmpty());
         QCOMPARE(state.LoadState, 0);
-        QVERIFY(state.FileNumber.IsOpen());
+        QVERIFY(state.FileNumber != nullptr);
         QCOMPARE(state.FrameCount, 5);
         QCOMPARE(form.HScroll1->Max(), std::int16_t{4});
         QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
         QCOMPARE(form.windowTitle(), QString("3"));
         QCOMPARE(FramePixel(form, 5, 3, true), Opaque(FlatColour(3)));
         break;
-    case Refused: // the picture and caption stay; ticks move the bar but draw nothing
+    case Refused: // told why; the old animation plays on exactly as it was
         QCOMPARE(answerer.messages.size(), 1);
         QVERIFY2(answerer.messages[0].contains(reason), qPrintable(answerer.messages[0]));
-        QCOMPARE(state.LoadState, -1);
-        QVERIFY(!state.FileNumber.IsOpen());
+        QCOMPARE(state.LoadState, 0);
+        QVERIFY(state.FileNumber != nullptr);
         QCOMPARE(state.FrameCount, 5);
         QCOMPARE(form.HScroll1->Max(), std::int16_t{4});
         QCOMPARE(form.windowTitle(), QString("2"));
+        QCOMPARE(form.Picture1->DrawCount(), draws);
         QCOMPARE(FramePixel(form, 5, 3, true), Opaque(FlatColour(2)));
         QVERIFY(QMetaObject::invokeMethod(&form, "Timer1_Timer"));
-        QCOMPARE(form.Picture1->DrawCount(), draws);
-        QCOMPARE(form.windowTitle(), QString("2"));
+        QCOMPARE(form.windowTitle(), QString("3"));
+        QCOMPARE(FramePixel(form, 5, 3, true), Opaque(FlatColour(3)));
         break;
     case Accepted:
         QVERIFY(answerer.messages.isEmpty());

@@ -251,7 +251,8 @@ void TestFileChanges::aTickKeepsItsPictureOnlyWhenNothingChanged_data()
     QTest::newRow("nothing") << "" << false << 1;
     QTest::newRow("the frame rewritten") << "rewrite" << false << 2;
     QTest::newRow("the frame rewritten twice in a moment") << "rewrite" << true << 2;
-    QTest::newRow("a zoom step") << "zoom" << false << 3;
+    // The zoom draws the frame at once; the tick's second draw then finds it on screen.
+    QTest::newRow("a zoom step") << "zoom" << false << 2;
     QTest::newRow("a resize") << "resize" << false << 2;
 }
 

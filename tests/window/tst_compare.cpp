@@ -61,7 +61,7 @@ FramePixels Difference(int gain)
 bool PictureShows(Form1& form, const FramePixels& frame)
 {
     const QImage& image = form.Picture1->Image();
-    Zoom zoom = form.PictureZoom();
+    Zoom zoom = form.View().PictureZoom();
     const Scaler::View view = zoom.ShownView(kW, kH, image.width(), image.height());
     const int times = view.width / kW;
     if (times < 1 || view.width % kW != 0 || view.height != kH * times) {
@@ -84,7 +84,7 @@ bool PictureShows(Form1& form, const FramePixels& frame)
 
 QString Info(Form1& form)
 {
-    return form.InfoLines().join('\n');
+    return form.View().InfoLines().join('\n');
 }
 
 } // namespace
@@ -179,7 +179,7 @@ void TestCompare::flipWipeAndDifferenceArePixelExact()
     QTest::keyClick(&form, Qt::Key_W);
     for (const int pointer : {100, 201}) {
         QTest::mouseMove(form.Picture1, QPoint(pointer, 50));
-        Zoom zoom = form.PictureZoom();
+        Zoom zoom = form.View().PictureZoom();
         const Scaler::View view = zoom.ShownView(kW, kH, kW, kH);
         const int split = static_cast<int>(std::lround((pointer + view.x) / double(times)));
         QVERIFY2(PictureShows(form,
@@ -216,7 +216,7 @@ void TestCompare::readoutAndInfoNameBothFrames()
 {
     auto& [answerer, state, form] = *session_;
     OpenB(form, answerer, pathB_);
-    const QStringList lines = form.InfoLines();
+    const QStringList lines = form.View().InfoLines();
     QVERIFY(lines.contains("A: a.qnm"));
     QVERIFY(lines.contains("B: b.qnm"));
     // Frame 0: the right half differs in red, the bottom 10 rows in green.
@@ -228,14 +228,15 @@ void TestCompare::readoutAndInfoNameBothFrames()
     // The readout gives both frames' values at the pointer, in every mode.
     QTest::keyClick(&form, Qt::Key_D);
     QTest::mouseMove(form.Picture1, QPoint(250, 220));
-    QVERIFY2(form.InfoLines().contains("x 250, y 220: A R 125 G 220 B 0"), qPrintable(Info(form)));
-    QVERIFY(form.InfoLines().contains("B R 130 G 218 B 0"));
+    QVERIFY2(form.View().InfoLines().contains("x 250, y 220: A R 125 G 220 B 0"),
+             qPrintable(Info(form)));
+    QVERIFY(form.View().InfoLines().contains("B R 130 G 218 B 0"));
 
     // Identical frames say so.
     const std::string copy = dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
     OpenB(form, answerer, copy);
-    QVERIFY2(form.InfoLines().contains("identical"), qPrintable(Info(form)));
-    QVERIFY(form.InfoLines().contains("B: copy.qnm"));
+    QVERIFY2(form.View().InfoLines().contains("identical"), qPrintable(Info(form)));
+    QVERIFY(form.View().InfoLines().contains("B: copy.qnm"));
 }
 
 void TestCompare::framesOfDifferentSizes()
@@ -274,7 +275,7 @@ void TestCompare::theMeasureFollowsAFileRewritten()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     const std::string copy = dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 1, PixelA));
     OpenB(form, answerer, copy);
-    QVERIFY2(form.InfoLines().contains("identical"), qPrintable(Info(form)));
+    QVERIFY2(form.View().InfoLines().contains("identical"), qPrintable(Info(form)));
     form.Text1->setText("50");
     QTest::keyClick(&form, Qt::Key_Space);
     dir_.Write("copy.qnm", QnmWriter::Encode(kW, kH, 1, PixelB));
@@ -317,7 +318,7 @@ void TestCompare::aTickKeepsTheComparisonOnlyWhenNothingChanged()
     QCOMPARE(form.HScroll1->Value(), 1);
     QCOMPARE(form.Picture1->DrawCount() - before, draws);
     const QImage shown = form.Picture1->Image().copy();
-    form.RedrawShown();
+    form.View().Redraw();
     QCOMPARE(shown, form.Picture1->Image());
     if (rewriteB) {
         QCOMPARE(shown.pixel(kW / 2, kH / 2) | 0xFF000000u, qRgb(0, 0, 0)); // A - A
@@ -364,8 +365,8 @@ void TestCompare::aKeepsItsBehaviourWithBLoaded()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QCOMPARE(state.FilePath, other);
     QCOMPARE(form.HScroll1->Max(), std::int16_t{3});
-    QVERIFY(form.InfoLines().contains("A: other.qnm"));
-    QVERIFY(form.InfoLines().contains("identical")); // frame 0 of both is PixelB's
+    QVERIFY(form.View().InfoLines().contains("A: other.qnm"));
+    QVERIFY(form.View().InfoLines().contains("identical")); // frame 0 of both is PixelB's
 }
 
 void TestCompare::aNewACountsBsPlanes()

@@ -79,12 +79,12 @@ void TestControlHints::pictureSummary()
     Form1 form(state, path);
     QCOMPARE(PictureToolTip(form), summary);
 
-    // A file that is not an animation leaves nothing loaded.
+    // A file that is not an animation leaves the loaded one as it was.
     ModalAnswerer answerer;
     answerer.AnswerFileDialogWith(QString::fromStdString(dir_.Write("notes.qnm", {'h', 'i'})));
     form.Command1->click();
     QCOMPARE(answerer.messages.size(), 1);
-    QCOMPARE(PictureToolTip(form), QString("No animation loaded"));
+    QCOMPARE(PictureToolTip(form), summary);
 }
 
 void TestControlHints::unusableRateIsShown_data()

@@ -165,10 +165,12 @@ void TestFrameExport::failedSaveLeavesNoFile()
         rlimit small = saved;
         small.rlim_cur = 64;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto error = FrameExport::SavePng(FrameExport::FrameImage(*state_), target);
+        const auto error =
+            FrameExport::SavePng(FrameExport::FrameImage(*Module1::FrameOf(*state_), 0), target);
         QVERIFY(error && !error->isEmpty());
     } else {
-        const auto error = FrameExport::SavePng(FrameExport::FrameImage(*state_), target);
+        const auto error =
+            FrameExport::SavePng(FrameExport::FrameImage(*Module1::FrameOf(*state_), 0), target);
         QVERIFY(error && !error->isEmpty());
     }
     QCOMPARE(QDir(folder_).entryList(QDir::AllEntries | QDir::System), before);

@@ -42,7 +42,7 @@ private slots:
     void commandLineFileShowsFrameZeroBeforeTheWindowAppears();
     void commandLineFileThatCannotBeOpenedStartsEmpty();
     void wrongMagicOnTheCommandLineLeavesTheDesignCaption();
-    void wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing();
+    void wrongMagicAfterAGoodFileLeavesItPlaying();
     void failedOpenLeavesTheCurrentAnimationPlaying_data();
     void failedOpenLeavesTheCurrentAnimationPlaying();
     void damagedHeaderIsRefusedWithItsReason_data();
@@ -100,7 +100,7 @@ void TestLoading::wrongMagicOnTheCommandLineLeavesTheDesignCaption()
     QCOMPARE(Centre(form), qRgb(0, 0, 0));
 }
 
-void TestLoading::wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing()
+void TestLoading::wrongMagicAfterAGoodFileLeavesItPlaying()
 {
     Module1::ViewerState state;
     Form1 form(state, dir_.WriteFlat("good.qnm", 4, 4, 3));
@@ -110,21 +110,24 @@ void TestLoading::wrongMagicAfterAGoodFileKeepsThePictureButStopsDrawing()
     QCOMPARE(form.windowTitle(), QString("2"));
 
     ModalAnswerer answerer;
+    const int draws = form.Picture1->DrawCount();
     Module1::LoadSequence(state, form, dir_.Write("bad.qnm", {'R', 'I', 'F', 'F', 0, 0, 0, 0}));
     QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
-    QCOMPARE(state.LoadState, -1);
-    QVERIFY(!state.FileNumber.IsOpen());
+    // Exactly as it was: loaded, open, the same frame on screen, nothing drawn meanwhile.
+    QCOMPARE(state.LoadState, 0);
+    QVERIFY(state.FileNumber != nullptr);
+    QCOMPARE(state.FilePath, dir_.Path("good.qnm"));
     QCOMPARE(form.windowTitle(), QString("2"));
+    QCOMPARE(form.Picture1->DrawCount(), draws);
     QCOMPARE(Centre(form), Opaque(FlatColour(2)));
     QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
     QVERIFY(form.Timer1->Enabled());
 
-    const int draws = form.Picture1->DrawCount();
-    form.HScroll1->SetValue(1);
+    // Playing goes on, picture and title together.
     QMetaObject::invokeMethod(&form, "Timer1_Timer");
-    QCOMPARE(form.HScroll1->Value(), std::int16_t{2});
-    QCOMPARE(form.Picture1->DrawCount(), draws);
-    QCOMPARE(form.windowTitle(), QString("2"));
+    QCOMPARE(form.HScroll1->Value(), std::int16_t{0});
+    QCOMPARE(form.windowTitle(), QString("0"));
+    QCOMPARE(Centre(form), Opaque(FlatColour(0)));
 }
 
 void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying_data()
@@ -150,7 +153,7 @@ void TestLoading::failedOpenLeavesTheCurrentAnimationPlaying()
 
     QVERIFY_THROWS_EXCEPTION(Failure, Module1::LoadSequence(state, form, path.toStdString()));
     QCOMPARE(state.LoadState, 0);
-    QVERIFY(state.FileNumber.IsOpen());
+    QVERIFY(state.FileNumber != nullptr);
     QCOMPARE(state.FrameCount, 3);
     QVERIFY(std::equal(state.RedPlane.begin(), state.RedPlane.end(), planeBefore.begin(),
                        planeBefore.end()));
@@ -200,7 +203,7 @@ void TestLoading::damagedHeaderIsRefusedWithItsReason()
     Module1::LoadSequence(state, form, path);
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY2(answerer.messages[0].contains(message), qPrintable(answerer.messages[0]));
-    QCOMPARE(state.LoadState, -1);
+    QCOMPARE(state.LoadState, 0);
     // Nothing of the refused header is stored and nothing is allocated for it.
     QCOMPARE(state.MaxX, 4);
     QCOMPARE(state.MaxY, 2);

@@ -103,17 +103,18 @@ void TestMemoryBudget::loadOverTheBudgetIsRefusedAndTheOpenAnimationStays()
              qPrintable(answerer.messages[0]));
     const Bytes shownMiB = answerer.messages[0].mid(start.size()).section(' ', 0, 0).toULongLong();
     QVERIFY(shownMiB * MiB >= needed && shownMiB * MiB < needed + 2 * MiB); // with the picture
-    // As for any refused file: nothing allocated or stored, picture and caption stay, the timer
-    // runs on and its ticks draw nothing.
-    QCOMPARE(state.LoadState, -1);
+    // As for any refused file: nothing allocated or stored, nothing drawn, and the open
+    // animation plays on.
+    QCOMPARE(state.LoadState, 0);
     QCOMPARE(state.MaxX, maxX);
     QCOMPARE(state.FrameCount, frames);
     QCOMPARE(Module1::PlaneBytes(state), 3 * std::uint64_t(maxX + 1) * (state.MaxY + 1));
-    QVERIFY(form.Timer1->Enabled());
-    QMetaObject::invokeMethod(&form, "Timer1_Timer");
     QCOMPARE(form.Picture1->DrawCount(), draws);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(form.Picture1->Image(), picture);
+    QVERIFY(form.Timer1->Enabled());
+    QMetaObject::invokeMethod(&form, "Timer1_Timer");
+    QVERIFY(form.windowTitle() != title || frames == 1);
 }
 
 void TestMemoryBudget::pictureTooLargeForTheBudgetGetsTheLargestImageThatFits()

@@ -194,7 +194,7 @@ void TestPlayback::cancellingTheDialogKeepsTheAnimationPlaying()
     QCOMPARE(answerer.fileDialogsAnswered, 1);
     QVERIFY(form.Timer1->Enabled());
     QCOMPARE(state.LoadState, 0);
-    QVERIFY(state.FileNumber.IsOpen());
+    QVERIFY(state.FileNumber != nullptr);
     QCOMPARE(form.windowTitle(), QString("1"));
     Tick(form);
     QCOMPARE(form.windowTitle(), QString("2"));

@@ -31,7 +31,7 @@ QRgb DetailRgb(int k, int x, int y)
 
 Scaler::View Shown(const Form1& form, int width, int height)
 {
-    Zoom zoom = form.PictureZoom();
+    Zoom zoom = form.View().PictureZoom();
     return zoom.ShownView(width, height, form.Picture1->ScaleWidth(), form.Picture1->ScaleHeight());
 }
 
@@ -114,7 +114,7 @@ void TestZoom::picturesAtEachZoom()
     }
     const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
     const Scaler::View view = Shown(form, width, height);
-    const bool fitted = form.PictureZoom().Fitted();
+    const bool fitted = form.View().PictureZoom().Fitted();
     // The view the keys ask for: 1:1 and N:1 centred, fit the designed one.
     const int times = keys.startsWith('1')   ? 1
                       : keys.startsWith('2') ? 2
@@ -169,7 +169,7 @@ void TestZoom::zoomRedrawsFromMemoryAndMovesNothingElse()
     QTest::keyClick(&form, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(&form, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClicks(&form, "-"); // fitted at 150 %: the step below 2:1 is the fitted picture
-    QVERIFY(form.PictureZoom().Fitted());
+    QVERIFY(form.View().PictureZoom().Fitted());
     QCOMPARE(form.Picture1->DrawCount(), draws + 4);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(form.HScroll1->Value(), 3);
@@ -187,7 +187,7 @@ void TestZoom::loadComesBackToFitAndStartsInTheFilesFolder()
     Module1::ViewerState state;
     Form1 form(state, dir_.Write("first.qnm", QnmWriter::Encode(64, 48, 2, Detail)));
     QTest::keyClicks(&form, "4");
-    QVERIFY(!form.PictureZoom().Fitted());
+    QVERIFY(!form.View().PictureZoom().Fitted());
     const std::string second = dir_.Write("second.qnm", QnmWriter::Encode(64, 48, 2, Detail));
     {
         ModalAnswerer answerer;
@@ -196,7 +196,7 @@ void TestZoom::loadComesBackToFitAndStartsInTheFilesFolder()
         QCOMPARE(answerer.fileDialogFolders,
                  QStringList{QFileInfo(QString::fromStdString(second)).absolutePath()});
     }
-    QVERIFY(form.PictureZoom().Fitted());
+    QVERIFY(form.View().PictureZoom().Fitted());
     const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
     QCOMPARE(form.Picture1->Image().convertToFormat(QImage::Format_RGB32),
              Expected(0, 64, 48, Scaler::FitView(64, 48, pw, ph), pw, ph, true));
@@ -207,7 +207,7 @@ void TestZoom::loadComesBackToFitAndStartsInTheFilesFolder()
     answerer.AnswerFileDialogWith(QString::fromStdString(dir_.Write("no.qnm", {'x', 'y'})));
     form.Command1->click();
     QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
-    QVERIFY(!form.PictureZoom().Fitted());
+    QVERIFY(!form.View().PictureZoom().Fitted());
 }
 
 void TestZoom::readoutAndInfoBox()
@@ -222,7 +222,7 @@ void TestZoom::readoutAndInfoBox()
     QTest::keyClicks(&form, "i");
     const Scaler::View view = Shown(form, 50, 40);
     QCOMPARE(view, (Scaler::View{200, 160, -58, -33}));
-    QStringList lines = form.InfoLines();
+    QStringList lines = form.View().InfoLines();
     QCOMPARE(lines.mid(0, 4),
              (QStringList{"read.qnm", "frame 1 / 2", QString::fromUtf8("50 × 40"), "400 %"}));
     // The pixel under the pointer, from the planes.
@@ -232,19 +232,19 @@ void TestZoom::readoutAndInfoBox()
         const int x = (at.x() - 58) / 4, y = (at.y() - 33) / 4;
         const auto c = Detail(1, x, y);
         QTRY_COMPARE(
-            form.InfoLines().last(),
+            form.View().InfoLines().last(),
             QString("x %1, y %2: R %3 G %4 B %5").arg(x).arg(y).arg(c.r).arg(c.g).arg(c.b));
     }
     QTest::mouseMove(form.Picture1, QPoint(10, 10));
-    QTRY_COMPARE(form.InfoLines().last(), QString("pointer outside the frame"));
+    QTRY_COMPARE(form.View().InfoLines().last(), QString("pointer outside the frame"));
     // Fitted: the percentage says so.
     QTest::keyClicks(&form, "0");
-    QVERIFY(form.InfoLines().at(3).startsWith("fit "));
+    QVERIFY(form.View().InfoLines().at(3).startsWith("fit "));
     QTest::keyClicks(&form, "4");
 
     // On screen only: the image and the saved frame are as without it, the screen shows it.
     QCOMPARE(form.Picture1->Image(), plain);
-    const QImage saved = FrameExport::FrameImage(state);
+    const QImage saved = FrameExport::FrameImage(*Module1::FrameOf(state), 0);
     QCOMPARE(saved.pixel(0, 0), DetailRgb(1, 0, 0));
     const QImage onScreen = form.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(onScreen != plain.convertToFormat(QImage::Format_RGB32));
@@ -270,7 +270,7 @@ void TestZoom::infoBoxStaysInsideANarrowPicture()
     // Row 8 is in the box's padding, above the text: dark up to close to the edge, white after.
     QVERIFY(qRed(onScreen.pixel(right - 20, 8)) < 128);
     QCOMPARE(onScreen.pixel(right - 2, 8), qRgb(255, 255, 255));
-    QVERIFY(form.InfoLines().at(0).size() > 150); // only the drawing is cut
+    QVERIFY(form.View().InfoLines().at(0).size() > 150); // only the drawing is cut
 }
 
 void TestZoom::pictureHasTheFocusAtStart()

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "window/ComparisonPart.h"
+
+#include "window/PictureBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// "R 1 G 2 B 3" of the frame's pixel under picture pixel (x, y) when drawn with `view`.
+std::optional<QString> PixelText(const std::optional<Scaler::Frame>& frame,
+                                 const std::optional<Scaler::View>& view, int x, int y,
+                                 std::int32_t& column, std::int32_t& row)
+{
+    if (!frame || !view ||
+        !Scaler::SourcePixelAt(*view, frame->width, frame->height, x, y, column, row)) {
+        return std::nullopt;
+    }
+    const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(frame->stride) +
+                    static_cast<std::size_t>(column);
+    const auto value = [&](const std::uint8_t* plane) { return plane ? int{plane[at]} : 0; };
+    return QString("R %1 G %2 B %3")
+        .arg(value(frame->red))
+        .arg(value(frame->green))
+        .arg(value(frame->blue));
+}
+
+} // namespace
+
+ComparisonPart::ComparisonPart(Module1::ViewerState& a, Toolkit::MainWindow& window,
+                               PictureBox& picture)
+    : a_(a), window_(window), picture_(picture)
+{
+}
+
+bool ComparisonPart::Open(const std::string& path)
+{
+    if (a_.LoadState != 0 || path.empty()) {
+        return false; // nothing to compare with, or the dialog was cancelled
+    }
+    try {
+        if (Comparison::LoadB(a_, b_, window_, path, scratch_.Bytes()) != 0) {
+            return false; // refused, and the user was told why
+        }
+    } catch (const std::exception& e) {
+        window_.MsgBox(e.what());
+        return false;
+    }
+    statsOf_ = {}; // another file, whatever its version
+    return true;
+}
+
+void ComparisonPart::Close()
+{
+    Comparison::CloseB(b_);
+    scratch_.Release();
+    settings_ = {};
+}
+
+void ComparisonPart::Show(std::int32_t k)
+{
+    frame_ = k;
+    Active() ? ShowCompared(k) : Module1::ShowFrame(a_, window_, k);
+}
+
+void ComparisonPart::ShowCompared(std::int32_t k)
+{
+    // As the designed frame display: nothing outside A's frames or while A is not loaded.
+    if (k > a_.FrameCount - 1 || k < 0 || a_.LoadState != 0) {
+        return;
+    }
+    Module1::ReadFrame(a_, k, Module1::BlackFrames::InPlanes);
+    Comparison::ReadB(b_, k);
+    // Planes filled as they were when measured hold the same pixels.
+    const StatsOf now{a_.PlanesFill, b_.PlanesFill};
+    if (!(now == statsOf_)) {
+        statsKnown_ = false;
+    }
+    statsOf_ = now;
+    if (const Module1::ShownPicture shown = WhatWouldBeShown(k); shown.image && shown == a_.Shown) {
+        picture_.Refresh();
+        picture_.UpdateOverlay();
+    } else {
+        RedrawCompared();
+    }
+    window_.SetCaption(std::to_string(k));
+}
+
+Module1::ShownPicture ComparisonPart::WhatWouldBeShown(std::int32_t k) const
+{
+    return Module1::WhatWouldBeShown(picture_, k, a_, Active() ? &b_ : nullptr, settings_);
+}
+
+bool ComparisonPart::Redraw()
+{
+    return Active() ? RedrawCompared() : RedrawAlone();
+}
+
+bool ComparisonPart::RedrawAlone()
+{
+    const auto frame = Module1::FrameOf(a_);
+    if (!frame) {
+        return false;
+    }
+    a_.Shown = {}; // a draw that throws may leave anything
+    try {
+        Dib_Related::DrawFrame(picture_, *frame);
+        picture_.Refresh();
+    } catch (const std::exception&) {
+        return false; // as a frame that cannot be drawn: the picture stays as it was
+    }
+    a_.Shown = WhatWouldBeShown(frame_);
+    return true;
+}
+
+bool ComparisonPart::RedrawCompared()
+{
+    a_.Shown = {};
+    bool drawn = false;
+    try {
+        Comparison::Draw(picture_, a_, b_, scratch_, settings_);
+        picture_.Refresh();
+        a_.Shown = WhatWouldBeShown(frame_);
+        drawn = true;
+    } catch (const std::exception&) {
+        // As a frame that cannot be drawn: the picture stays as it was.
+    }
+    picture_.UpdateOverlay();
+    return drawn;
+}
+
+bool ComparisonPart::ShowsCurrentView() const
+{
+    const Module1::ShownPicture now = WhatWouldBeShown(frame_);
+    return now.image && now == a_.Shown;
+}
+
+bool ComparisonPart::Select(Comparison::Mode mode)
+{
+    if (!Active() || mode == settings_.mode) {
+        return false;
+    }
+    if (Comparison::RowOf(mode).followsPointer) {
+        settings_.split = pointerX_ ? *pointerX_ : picture_.ScaleWidth() / 2;
+    }
+    settings_.mode = mode;
+    RedrawCompared();
+    return true;
+}
+
+bool ComparisonPart::ChangeGain(int steps)
+{
+    if (!Active() || !Row().gainApplies) {
+        return false;
+    }
+    const int gain = std::clamp(settings_.gainLog2 + steps, FrameDifference::kMinGainLog2,
+                                FrameDifference::kMaxGainLog2);
+    if (gain == settings_.gainLog2) {
+        return false;
+    }
+    settings_.gainLog2 = gain;
+    RedrawCompared();
+    return true;
+}
+
+void ComparisonPart::PointerAt(std::optional<int> x)
+{
+    pointerX_ = x;
+    if (x && FollowsPointer() && *x != settings_.split) {
+        settings_.split = *x;
+        RedrawCompared();
+    }
+}
+
+std::uint64_t ComparisonPart::HeldBytes() const
+{
+    return Module1::PlaneBytes(a_) + Module1::PlaneBytes(b_) + scratch_.Bytes();
+}
+
+int ComparisonPart::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
+{
+    // A new A of B's size brings the planes of a wipe or difference.
+    return Active() && width == b_.MaxX + 1 && height == b_.MaxY + 1 ? 1 : 0;
+}
+
+std::optional<Scaler::Frame> ComparisonPart::ShownFrame()
+{
+    if (!Active()) {
+        return Module1::FrameOf(a_);
+    }
+    return Row().compose({a_, b_}, scratch_, settings_, picture_);
+}
+
+QString ComparisonPart::ShownTag() const
+{
+    return Active() ? QString::fromUtf8(Row().fileTag.data(),
+                                        static_cast<qsizetype>(Row().fileTag.size()))
+                    : QString();
+}
+
+std::optional<Scaler::Frame> ComparisonPart::ReferenceFrame() const
+{
+    return Active() ? Comparison::ReferenceFrame(a_, b_, settings_) : Module1::FrameOf(a_);
+}
+
+void ComparisonPart::Measure(std::int32_t k)
+{
+    if (statsKnown_) {
+        return;
+    }
+    stats_.reset();
+    const auto frameA = Module1::FrameOf(a_), frameB = Module1::FrameOf(b_);
+    if (Comparison::SameSize(a_, b_) && k >= 0 && k < b_.FrameCount && frameA && frameB &&
+        !frameA->Black() && !frameB->Black()) {
+        stats_ = FrameDifference::Measure(Comparison::PlanesOf(a_), Comparison::PlanesOf(b_),
+                                          Comparison::Pixels(a_));
+    }
+    statsKnown_ = true;
+}
+
+void ComparisonPart::DescribeFiles(QStringList& lines)
+{
+    if (!Active()) {
+        lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(a_.FilePath))).fileName();
+        return;
+    }
+    Measure(frame_);
+    for (const std::string& line : Comparison::InfoLines(a_, b_, settings_, frame_, stats_)) {
+        lines << QString::fromStdString(line);
+    }
+}
+
+void ComparisonPart::Readout(QStringList& lines, int x, int y) const
+{
+    const Module1::ShownPicture& shown = a_.Shown;
+    std::int32_t columnA = 0, rowA = 0, columnB = 0, rowB = 0;
+    const bool inside = x >= 0 && y >= 0 && x < shown.width && y < shown.height;
+    const auto a =
+        inside ? PixelText(Module1::FrameOf(a_), shown.viewA, x, y, columnA, rowA) : std::nullopt;
+    if (!Active()) {
+        lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a)
+                    : QString("pointer outside the frame"));
+        return;
+    }
+    const auto b =
+        inside ? PixelText(Module1::FrameOf(b_), shown.viewB, x, y, columnB, rowB) : std::nullopt;
+    if (!a && !b) {
+        lines << QString("pointer outside the frame");
+        return;
+    }
+    const bool bSide = Row().reference == Comparison::Side::B && b;
+    const std::int32_t column = bSide || !a ? columnB : columnA;
+    const std::int32_t row = bSide || !a ? rowB : rowA;
+    const QString noPixel("no pixel there");
+    lines << QString("x %1, y %2: A %3").arg(column).arg(row).arg(a ? *a : noPixel);
+    if (b && (columnB != column || rowB != row)) {
+        lines << QString("B at x %1, y %2: %3").arg(columnB).arg(rowB).arg(*b);
+    } else {
+        lines << QString("B %1").arg(b ? *b : noPixel);
+    }
+}

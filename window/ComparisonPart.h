@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// What the picture shows: A, the loaded animation, alone, or compared with a second one, B. The
+// part owns B, the comparison's mode, gain and split, the measure of how the frames differ and the
+// redraw cache; A's frame numbers, title, scroll bar and playback stay A's, and A alone is shown
+// by the designed ShowFrame.
+#pragma once
+
+#include "core/Comparison.h"
+#include "core/Module1.h"
+#include "window/PictureContent.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class PictureBox;
+
+class ComparisonPart final : public PictureContent
+{
+public:
+    ComparisonPart(Module1::ViewerState& a, Toolkit::MainWindow& window, PictureBox& picture);
+
+    bool Active() const { return b_.LoadState == 0; }
+    const Comparison::ModeRow& Row() const { return Comparison::RowOf(settings_.mode); }
+
+    // Opens `path` as B: false when it was refused or cannot be opened (the user was told why);
+    // A and any B before are then as they were.
+    bool Open(const std::string& path);
+    void Close();
+    // A new A was loaded: whatever was measured of the old one is gone.
+    void NewA() { statsOf_ = {}; }
+
+    // Shows frame k: A alone through ShowFrame, or the comparison of A's and B's frame k.
+    void Show(std::int32_t k);
+    // The modes and the gain; each redraws from the planes in memory. False: nothing changed.
+    bool Select(Comparison::Mode mode);
+    bool Flip() { return Select(Row().flip); }
+    bool ChangeGain(int steps);
+
+    // Every byte of planes the viewer holds: A's, B's, and those a comparison draws through.
+    std::uint64_t HeldBytes() const;
+    // Sets of three planes more that an A of this size would bring.
+    int ExtraPlaneSets(std::int32_t width, std::int32_t height) const;
+
+    // What is on screen at its frames' own size, for saving and copying, and the word the proposed
+    // file name carries for it; nothing when it has no such size (a wipe of two sizes).
+    std::optional<Scaler::Frame> ShownFrame();
+    QString ShownTag() const;
+
+    // PictureContent
+    std::optional<Scaler::Frame> ReferenceFrame() const override;
+    bool Redraw() override;
+    bool ShowsCurrentView() const override;
+    void DescribeFiles(QStringList& lines) override;
+    void Readout(QStringList& lines, int x, int y) const override;
+    void PointerAt(std::optional<int> x) override;
+    bool FollowsPointer() const override { return Active() && Row().followsPointer; }
+
+private:
+    bool RedrawAlone();
+    bool RedrawCompared();
+    void ShowCompared(std::int32_t k);
+    void Measure(std::int32_t k);
+    Module1::ShownPicture WhatWouldBeShown(std::int32_t k) const;
+
+    Module1::ViewerState& a_;
+    Module1::ViewerState b_;
+    Toolkit::MainWindow& window_;
+    PictureBox& picture_;
+    std::int32_t frame_ = -1;     // the frame number last shown
+    std::optional<int> pointerX_; // the picture column under the pointer
+    Comparison::Scratch scratch_;
+    Comparison::Settings settings_;
+    // How the frames on screen differ, measured when the info box first asks, and which planes'
+    // fillings the measure was made of: the tick's second draw of the same frames, read in full
+    // from unchanged files, does not measure them again.
+    std::optional<FrameDifference::Stats> stats_;
+    bool statsKnown_ = false;
+    struct StatsOf
+    {
+        std::uint64_t fillA = 0, fillB = 0;
+        bool operator==(const StatsOf&) const = default;
+    };
+    StatsOf statsOf_;
+};
