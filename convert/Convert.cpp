@@ -6,6 +6,7 @@
 #include "convert/Export.h"
 #include "convert/Import.h"
 #include "convert/Interrupt.h"
+#include "convert/MediaFrames.h"
 #include "convert/MediaInfo.h"
 #include "convert/Options.h"
 #include "convert/QnmSource.h"
