@@ -93,100 +93,151 @@ using Value = const std::string&;
 // --info describes an input with every option it is given; the rows say so with kInfo in
 // `tolerated` where the option changes nothing there.
 const std::array kRows{
-    OptionRow{"--size", nullptr, "WxH | W | xH", kMaking, kInfo,
-              "--size is for making QNM files: exported frames keep their size", nullptr,
-              "making QNM files only: scale frames to W x H pixels; with one\n"
-              "side given, the other keeps the aspect ratio of the size shown\n"
-              "(swscale's area filter for reducing, bicubic for enlarging)",
-              [](Value v, Options& o) { ParseSize(v, o); },
-              [](const Options& o) { return o.width != 0 || o.height != 0; }},
-    OptionRow{"--start", nullptr, "TIME", kConverting, kInfo, nullptr, nullptr,
-              "skip the input's first TIME (12.5, 1:30 or 1:02:03.5)",
-              [](Value v, Options& o) { o.startUs = Time("--start", v, false); },
-              [](const Options& o) { return o.startUs != 0; }},
-    OptionRow{"--duration", nullptr, "TIME", kConverting, kInfo, nullptr, nullptr,
-              "keep TIME of the input from the start",
-              [](Value v, Options& o) { o.durationUs = Time("--duration", v, true); },
-              [](const Options& o) { return o.durationUs.has_value(); }},
-    OptionRow{"--frames", nullptr, "N", kConverting | kComparing, kInfo, nullptr, nullptr,
-              "keep at most N frames",
-              [](Value v, Options& o) { o.frames = Count("--frames", v, kMaxCount); },
-              [](const Options& o) { return o.frames.has_value(); }},
-    OptionRow{"--every", nullptr, "K", kConverting, kInfo, nullptr, nullptr,
-              "keep every K-th frame (the 1st, the K+1-th, ...) of those the\n"
-              "times select; --frames then counts the frames kept",
-              [](Value v, Options& o) { o.every = Count("--every", v, kMaxCount); },
-              [](const Options& o) { return o.every != 1; }},
-    OptionRow{"--fps", nullptr, "RATE", kExporting, kAnyRun, nullptr, nullptr,
-              "frame rate of a QNM file, which holds none: the rate an exported\n"
-              "video plays at, and how TIME counts frames of a QNM input\n"
-              "(default 24; 29.97 or 30000/1001 work)",
-              [](Value v, Options& o) { o.fps = ParseRate(v); },
-              [](const Options& o) { return o.fps.num != Rate{}.num || o.fps.den != Rate{}.den; }},
-    OptionRow{"--start-number", nullptr, "N", kExporting, kAnyRun, nullptr, nullptr,
-              "exporting PNG files: number the first file N (default 0)",
-              [](Value v, Options& o) {
-                  o.startNumber = v == "0" ? 0 : Count("--start-number", v, kMaxCount);
-              },
-              [](const Options& o) { return o.startNumber != 0; }},
-    OptionRow{"--yuv444", nullptr, nullptr, kExporting, kInfo,
-              "--yuv444 is for exporting .mp4 files", HasChromaChoice,
-              "exporting MP4: keep every pixel's colour (4:4:4) and an odd\n"
-              "width or height as it is; fewer players play such files",
-              [](Value, Options& o) { o.fullChroma = true; },
-              [](const Options& o) { return o.fullChroma; }},
-    OptionRow{"--force", "-y", nullptr, kConverting, kInfo, nullptr, nullptr,
-              "replace OUTPUT if it exists (it is never replaced otherwise)",
-              [](Value, Options& o) { o.force = true; }, [](const Options& o) { return o.force; }},
-    OptionRow{"--allow-large", nullptr, nullptr, kMaking, kInfo,
-              "--allow-large is for making QNM files", nullptr,
-              "making QNM files only: write planes past byte 2^31 - 1, the\n"
-              "format's 32-bit offset limit (qnmview reads such files; readers\n"
-              "that seek with 32-bit offsets do not)",
-              [](Value, Options& o) { o.allowLarge = true; },
-              [](const Options& o) { return o.allowLarge; }},
-    OptionRow{"--background", nullptr, "COLOR", kMaking | kInfo, 0, kMakingOnly, nullptr,
-              "making QNM files only: the colour transparent pixels show\n"
-              "(default black; white, #808080, 0x1e90ff...); opaque frames\n"
-              "keep their exact colours",
-              [](Value v, Options& o) {
-                  o.background = ParseColour(v);
-                  o.backgroundGiven = true;
-              },
-              [](const Options& o) { return o.backgroundGiven; }},
-    OptionRow{"--skip-gaps", nullptr, nullptr, kMaking, kInfo, kMakingOnly, nullptr,
-              "making QNM files only: read a numbered sequence with numbers\n"
-              "missing, and say how many were",
-              [](Value, Options& o) { o.skipGaps = true; },
-              [](const Options& o) { return o.skipGaps; }},
-    OptionRow{"--stored-pixels", nullptr, nullptr, kMaking | kInfo, 0, kMakingOnly, nullptr,
-              "making QNM files only: keep the stored samples of frames with\n"
-              "non-square pixels instead of resampling to square pixels",
-              [](Value, Options& o) { o.storedPixels = true; },
-              [](const Options& o) { return o.storedPixels; }},
-    OptionRow{"--info", nullptr, nullptr, 0, 0, nullptr, nullptr,
-              "print frame size, frame count, expected and actual length,\n"
-              "whether FILE is complete, truncated or has trailing bytes, and\n"
-              "whether its planes pass the 32-bit offset limit; of any other\n"
-              "input: its format, frame size, pixel aspect and the size shown,\n"
-              "frame rate, frame count and whether it has transparency (and\n"
-              "the --background it would show)",
-              [](Value, Options& o) { o.mode = Options::Mode::Info; }, nullptr},
-    OptionRow{"--compare", nullptr, nullptr, 0, 0, nullptr, nullptr,
-              "compare A with B frame by frame; A and B are QNM files or\n"
-              "anything a QNM file can be made from, decoded as they are read",
-              [](Value, Options& o) { o.mode = Options::Mode::Compare; }, nullptr},
-    OptionRow{"--json", nullptr, nullptr, kComparing, 0, "--json is for --compare", nullptr,
-              "--compare: print one JSON object instead of lines",
-              [](Value, Options& o) { o.json = true; }, [](const Options& o) { return o.json; }},
-    OptionRow{"--shortest", nullptr, nullptr, kComparing, 0, "--shortest is for --compare",
-              nullptr, "--compare: stop at the end of the shorter input",
-              [](Value, Options& o) { o.shortest = true; },
-              [](const Options& o) { return o.shortest; }},
-    OptionRow{"--help", "-h", nullptr, 0, 0, nullptr, nullptr, "print this help",
-              [](Value, Options& o) { o.mode = Options::Mode::Help; }, nullptr},
-    OptionRow{"--version", "-v", nullptr, 0, 0, nullptr, nullptr, "print the version",
-              [](Value, Options& o) { o.mode = Options::Mode::Version; }, nullptr},
+    OptionRow{.name = "--size",
+              .value = "WxH | W | xH",
+              .uses = kMaking,
+              .tolerated = kInfo,
+              .misuse = "--size is for making QNM files: exported frames keep their size",
+              .help = "making QNM files only: scale frames to W x H pixels; with one\n"
+                      "side given, the other keeps the aspect ratio of the size shown\n"
+                      "(swscale's area filter for reducing, bicubic for enlarging)",
+              .apply = [](Value v, Options& o) { ParseSize(v, o); },
+              .given = [](const Options& o) { return o.width != 0 || o.height != 0; }},
+    OptionRow{.name = "--start",
+              .value = "TIME",
+              .uses = kConverting,
+              .tolerated = kInfo,
+              .help = "skip the input's first TIME (12.5, 1:30 or 1:02:03.5)",
+              .apply = [](Value v, Options& o) { o.startUs = Time("--start", v, false); },
+              .given = [](const Options& o) { return o.startUs != 0; }},
+    OptionRow{.name = "--duration",
+              .value = "TIME",
+              .uses = kConverting,
+              .tolerated = kInfo,
+              .help = "keep TIME of the input from the start",
+              .apply = [](Value v, Options& o) { o.durationUs = Time("--duration", v, true); },
+              .given = [](const Options& o) { return o.durationUs.has_value(); }},
+    OptionRow{.name = "--frames",
+              .value = "N",
+              .uses = kConverting | kComparing,
+              .tolerated = kInfo,
+              .help = "keep at most N frames",
+              .apply = [](Value v, Options& o) { o.frames = Count("--frames", v, kMaxCount); },
+              .given = [](const Options& o) { return o.frames.has_value(); }},
+    OptionRow{.name = "--every",
+              .value = "K",
+              .uses = kConverting,
+              .tolerated = kInfo,
+              .help = "keep every K-th frame (the 1st, the K+1-th, ...) of those the\n"
+                      "times select; --frames then counts the frames kept",
+              .apply = [](Value v, Options& o) { o.every = Count("--every", v, kMaxCount); },
+              .given = [](const Options& o) { return o.every != 1; }},
+    OptionRow{
+        .name = "--fps",
+        .value = "RATE",
+        .uses = kExporting,
+        .tolerated = kAnyRun,
+        .help = "frame rate of a QNM file, which holds none: the rate an exported\n"
+                "video plays at, and how TIME counts frames of a QNM input\n"
+                "(default 24; 29.97 or 30000/1001 work)",
+        .apply = [](Value v, Options& o) { o.fps = ParseRate(v); },
+        .given =
+            [](const Options& o) { return o.fps.num != Rate{}.num || o.fps.den != Rate{}.den; }},
+    OptionRow{.name = "--start-number",
+              .value = "N",
+              .uses = kExporting,
+              .tolerated = kAnyRun,
+              .help = "exporting PNG files: number the first file N (default 0)",
+              .apply =
+                  [](Value v, Options& o) {
+                      o.startNumber = v == "0" ? 0 : Count("--start-number", v, kMaxCount);
+                  },
+              .given = [](const Options& o) { return o.startNumber != 0; }},
+    OptionRow{.name = "--yuv444",
+              .uses = kExporting,
+              .tolerated = kInfo,
+              .misuse = "--yuv444 is for exporting .mp4 files",
+              .fits = HasChromaChoice,
+              .help = "exporting MP4: keep every pixel's colour (4:4:4) and an odd\n"
+                      "width or height as it is; fewer players play such files",
+              .apply = [](Value, Options& o) { o.fullChroma = true; },
+              .given = [](const Options& o) { return o.fullChroma; }},
+    OptionRow{.name = "--force",
+              .alias = "-y",
+              .uses = kConverting,
+              .tolerated = kInfo,
+              .help = "replace OUTPUT if it exists (it is never replaced otherwise)",
+              .apply = [](Value, Options& o) { o.force = true; },
+              .given = [](const Options& o) { return o.force; }},
+    OptionRow{.name = "--allow-large",
+              .uses = kMaking,
+              .tolerated = kInfo,
+              .misuse = "--allow-large is for making QNM files",
+              .help = "making QNM files only: write planes past byte 2^31 - 1, the\n"
+                      "format's 32-bit offset limit (qnmview reads such files; readers\n"
+                      "that seek with 32-bit offsets do not)",
+              .apply = [](Value, Options& o) { o.allowLarge = true; },
+              .given = [](const Options& o) { return o.allowLarge; }},
+    OptionRow{.name = "--background",
+              .value = "COLOR",
+              .uses = kMaking | kInfo,
+              .misuse = kMakingOnly,
+              .help = "making QNM files only: the colour transparent pixels show\n"
+                      "(default black; white, #808080, 0x1e90ff...); opaque frames\n"
+                      "keep their exact colours",
+              .apply =
+                  [](Value v, Options& o) {
+                      o.background = ParseColour(v);
+                      o.backgroundGiven = true;
+                  },
+              .given = [](const Options& o) { return o.backgroundGiven; }},
+    OptionRow{.name = "--skip-gaps",
+              .uses = kMaking,
+              .tolerated = kInfo,
+              .misuse = kMakingOnly,
+              .help = "making QNM files only: read a numbered sequence with numbers\n"
+                      "missing, and say how many were",
+              .apply = [](Value, Options& o) { o.skipGaps = true; },
+              .given = [](const Options& o) { return o.skipGaps; }},
+    OptionRow{.name = "--stored-pixels",
+              .uses = kMaking | kInfo,
+              .misuse = kMakingOnly,
+              .help = "making QNM files only: keep the stored samples of frames with\n"
+                      "non-square pixels instead of resampling to square pixels",
+              .apply = [](Value, Options& o) { o.storedPixels = true; },
+              .given = [](const Options& o) { return o.storedPixels; }},
+    OptionRow{.name = "--info",
+              .help = "print frame size, frame count, expected and actual length,\n"
+                      "whether FILE is complete, truncated or has trailing bytes, and\n"
+                      "whether its planes pass the 32-bit offset limit; of any other\n"
+                      "input: its format, frame size, pixel aspect and the size shown,\n"
+                      "frame rate, frame count and whether it has transparency (and\n"
+                      "the --background it would show)",
+              .apply = [](Value, Options& o) { o.mode = Options::Mode::Info; }},
+    OptionRow{.name = "--compare",
+              .help = "compare A with B frame by frame; A and B are QNM files or\n"
+                      "anything a QNM file can be made from, decoded as they are read",
+              .apply = [](Value, Options& o) { o.mode = Options::Mode::Compare; }},
+    OptionRow{.name = "--json",
+              .uses = kComparing,
+              .misuse = "--json is for --compare",
+              .help = "--compare: print one JSON object instead of lines",
+              .apply = [](Value, Options& o) { o.json = true; },
+              .given = [](const Options& o) { return o.json; }},
+    OptionRow{.name = "--shortest",
+              .uses = kComparing,
+              .misuse = "--shortest is for --compare",
+              .help = "--compare: stop at the end of the shorter input",
+              .apply = [](Value, Options& o) { o.shortest = true; },
+              .given = [](const Options& o) { return o.shortest; }},
+    OptionRow{.name = "--help",
+              .alias = "-h",
+              .help = "print this help",
+              .apply = [](Value, Options& o) { o.mode = Options::Mode::Help; }},
+    OptionRow{.name = "--version",
+              .alias = "-v",
+              .help = "print the version",
+              .apply = [](Value, Options& o) { o.mode = Options::Mode::Version; }},
 };
 
 } // namespace

@@ -82,24 +82,24 @@ enum Use : unsigned {
 // there (and its entries in the manual page and README).
 struct OptionRow
 {
-    const char* name;  // "--size"
-    const char* alias; // a short form ("-y"), or nullptr
-    const char* value; // what it takes, as --help names it ("TIME"); nullptr for a switch
+    const char* name;            // "--size"
+    const char* alias = nullptr; // a short form ("-y")
+    const char* value = nullptr; // what it takes, as --help names it ("TIME"); none for a switch
     // Where it does something (Use bits); the others of `tolerated` accept it and ignore it, and
     // the rest refuse it. The selectors of a run (--info, --compare, --help, --version) use none.
-    unsigned uses;
-    unsigned tolerated;
+    unsigned uses = 0;
+    unsigned tolerated = 0;
     // Where it is refused outside --compare (--compare lists what it takes instead): the message.
     // nullptr for "NAME does not apply here".
-    const char* misuse;
+    const char* misuse = nullptr;
     // Narrows kExporting to the formats it applies to (--yuv444: 4:2:0 ones); nullptr for all.
-    bool (*fits)(const ExportFormat& format);
+    bool (*fits)(const ExportFormat& format) = nullptr;
     // --help's words, one line each, '\n' between them.
-    const char* help;
+    const char* help = "";
     // Sets it in `o` from `value` (empty for a switch). Throws UsageError.
-    void (*apply)(const std::string& value, Options& o);
+    void (*apply)(const std::string& value, Options& o) = nullptr;
     // Whether `o` holds it (a value other than the default); nullptr for the selectors.
-    bool (*given)(const Options& o);
+    bool (*given)(const Options& o) = nullptr;
 };
 
 // Every option, in the order --help lists them.
