@@ -115,8 +115,8 @@ public:
                   JsonNumber(s.MeanPsnr()) + ",\"psnr_min\":" + JsonNumber(s.minPsnr) + "}}\n");
         } else {
             Write("summary  frames compared " + std::to_string(s.compared) + "  identical " +
-                  std::to_string(s.identical) + "  PSNR mean " + DbText(s.MeanPsnr()) + " dB  min " +
-                  DbText(s.minPsnr) + " dB" +
+                  std::to_string(s.identical) + "  PSNR mean " + DbText(s.MeanPsnr()) +
+                  " dB  min " + DbText(s.minPsnr) + " dB" +
                   (s.minFrame >= 0 && !std::isinf(s.minPsnr)
                        ? " (frame " + std::to_string(s.minFrame) + ")"
                        : std::string()) +

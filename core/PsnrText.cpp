@@ -18,8 +18,8 @@ std::string DbText(double psnr)
 
 std::string PsnrText(const Stats& stats)
 {
-    return "PSNR R " + DbText(Psnr(stats.Mse(0))) + "  G " + DbText(Psnr(stats.Mse(1))) +
-           "  B " + DbText(Psnr(stats.Mse(2))) + "  overall " + DbText(Psnr(stats.Mse())) + " dB";
+    return "PSNR R " + DbText(Psnr(stats.Mse(0))) + "  G " + DbText(Psnr(stats.Mse(1))) + "  B " +
+           DbText(Psnr(stats.Mse(2))) + "  overall " + DbText(Psnr(stats.Mse())) + " dB";
 }
 
 } // namespace FrameDifference
