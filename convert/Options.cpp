@@ -99,8 +99,11 @@ std::optional<std::string> Misuse(const Options& o, unsigned use, const ExportFo
             return Refusal(row, use);
         }
     }
+    // Only once every option goes with the run: an option of the wrong run is the first thing
+    // to say.
     for (const OptionRow& row : OptionTable()) {
-        if (format != nullptr && row.fits != nullptr && row.given(o) && !row.fits(*format)) {
+        if (format != nullptr && row.fits != nullptr && row.given != nullptr && row.given(o) &&
+            !row.fits(*format)) {
             return Refusal(row, use);
         }
     }
