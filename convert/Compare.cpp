@@ -6,6 +6,7 @@
 #include "convert/Interrupt.h"
 #include "core/Failure.h"
 #include "core/OutputFile.h"
+#include "core/PsnrText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 namespace Convert {
 namespace {
 
+using FrameDifference::DbText;
 using FrameDifference::Psnr;
 using FrameDifference::Stats;
 
@@ -49,11 +51,6 @@ std::string Format(const char* format, double value)
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
-}
-
-std::string Db(double psnr)
-{
-    return std::isinf(psnr) ? "inf" : Format("%.2f", psnr);
 }
 
 std::string JsonNumber(double psnr)
@@ -103,10 +100,9 @@ public:
                   ",\"max_difference\":" + std::to_string(s.maxDifference) +
                   ",\"differing_pixels\":" + std::to_string(s.differingPixels) + "}");
         } else {
-            Write("frame " + std::to_string(k) + "  PSNR R " + Db(Psnr(s.Mse(0))) + "  G " +
-                  Db(Psnr(s.Mse(1))) + "  B " + Db(Psnr(s.Mse(2))) + "  overall " +
-                  Db(Psnr(s.Mse())) + " dB  max |A-B| " + std::to_string(s.maxDifference) +
-                  "  differing pixels " + std::to_string(s.differingPixels) + "\n");
+            Write("frame " + std::to_string(k) + "  " + FrameDifference::PsnrText(s) +
+                  "  max |A-B| " + std::to_string(s.maxDifference) + "  differing pixels " +
+                  std::to_string(s.differingPixels) + "\n");
         }
     }
 
@@ -119,8 +115,8 @@ public:
                   JsonNumber(s.MeanPsnr()) + ",\"psnr_min\":" + JsonNumber(s.minPsnr) + "}}\n");
         } else {
             Write("summary  frames compared " + std::to_string(s.compared) + "  identical " +
-                  std::to_string(s.identical) + "  PSNR mean " + Db(s.MeanPsnr()) + " dB  min " +
-                  Db(s.minPsnr) + " dB" +
+                  std::to_string(s.identical) + "  PSNR mean " + DbText(s.MeanPsnr()) +
+                  " dB  min " + DbText(s.minPsnr) + " dB" +
                   (s.minFrame >= 0 && !std::isinf(s.minPsnr)
                        ? " (frame " + std::to_string(s.minFrame) + ")"
                        : std::string()) +

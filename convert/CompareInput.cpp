@@ -3,7 +3,7 @@
 
 #include "convert/Convert.h"
 #include "convert/FrameMemory.h"
-#include "convert/Import.h"
+#include "convert/MediaFrames.h"
 #include "convert/QnmSource.h"
 #include "core/Failure.h"
 

@@ -6,6 +6,7 @@
 #include "convert/Export.h"
 #include "convert/Import.h"
 #include "convert/Interrupt.h"
+#include "convert/MediaFrames.h"
 #include "convert/MediaInfo.h"
 #include "convert/Options.h"
 #include "convert/QnmSource.h"
@@ -106,18 +107,8 @@ int Convert(const Options& o)
                         ": only QNM animations are exported; to make one, name a .qnm output",
                     kUsage);
     }
-    if (fromQnm && (o.width != 0 || o.height != 0)) {
-        return Fail("--size is for making QNM files: exported frames keep their size", kUsage);
-    }
-    if (fromQnm && o.allowLarge) {
-        return Fail("--allow-large is for making QNM files", kUsage);
-    }
-    if (fromQnm && o.MakingOnly()) {
-        return Fail("--background, --skip-gaps and --stored-pixels are for making QNM files",
-                    kUsage);
-    }
-    if (o.fullChroma && (!fromQnm || !HasChromaChoice(*format))) {
-        return Fail("--yuv444 is for exporting .mp4 files", kUsage);
+    if (const auto why = Misuse(o, fromQnm ? kExporting : kMaking, format)) {
+        return Fail(*why, kUsage);
     }
     if (fromQnm) {
         progress.Done(o.output, Export(o, *format, progress));

@@ -2,7 +2,7 @@
 // --info of an input that is not a QNM file: what making a QNM file of it would read.
 #pragma once
 
-#include "convert/Import.h"
+#include "convert/MediaFrames.h"
 #include "convert/Options.h"
 
 #include <string>

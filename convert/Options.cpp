@@ -3,135 +3,112 @@
 
 #include "convert/ExportFormats.h"
 
-extern "C" {
-#include <libavutil/parseutils.h>
-}
-
-#include <charconv>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 namespace Convert {
 namespace {
 
-constexpr std::int32_t kMaxSide = 65536;
+// Where --help's words of an option start: after its name and value, at least three spaces on.
+constexpr std::size_t kHelpColumn = 23;
 
-std::optional<std::int64_t> Integer(std::string_view text)
+const OptionRow* RowNamed(std::string_view name)
 {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::int32_t Count(std::string_view option, std::string_view text, std::int64_t max)
-{
-    const auto value = Integer(text);
-    if (!value || *value < 1 || *value > max) {
-        throw UsageError(std::string(option) + " wants a whole number from 1 to " +
-                         std::to_string(max) + ", not '" + std::string(text) + "'");
-    }
-    return static_cast<std::int32_t>(*value);
-}
-
-std::int32_t Side(std::string_view text)
-{
-    return text.empty() ? 0 : Count("--size", text, kMaxSide);
-}
-
-void ParseSize(std::string_view text, Options& options)
-{
-    const auto x = text.find('x');
-    options.width = Side(text.substr(0, x));
-    options.height = x == std::string_view::npos ? 0 : Side(text.substr(x + 1));
-    if (options.width == 0 && options.height == 0) {
-        throw UsageError("--size wants WIDTHxHEIGHT, WIDTH or xHEIGHT, not '" + std::string(text) +
-                         "'");
-    }
-}
-
-std::int64_t Time(std::string_view option, const std::string& text, bool positive)
-{
-    std::int64_t us = 0;
-    if (av_parse_time(&us, text.c_str(), 1) < 0 || us < 0 || (positive && us == 0)) {
-        throw UsageError(std::string(option) + " wants a time such as 12.5 or 1:02:03.5, not '" +
-                         text + "'");
-    }
-    return us;
-}
-
-Colour ParseColour(const std::string& text)
-{
-    std::uint8_t rgba[4] = {};
-    if (av_parse_color(rgba, text.c_str(), -1, nullptr) < 0) {
-        throw UsageError("--background wants a colour such as black, white, #808080 or 0x1e90ff, "
-                         "not '" +
-                         text + "'");
-    }
-    return {rgba[0], rgba[1], rgba[2]};
-}
-
-Rate ParseRate(const std::string& text)
-{
-    AVRational rate{0, 1};
-    if (av_parse_video_rate(&rate, text.c_str()) < 0 || rate.num <= 0 || rate.den <= 0) {
-        throw UsageError("--fps wants a rate such as 24, 29.97 or 30000/1001, not '" + text + "'");
-    }
-    return {rate.num, rate.den};
-}
-
-// Applies one option that takes a value.
-void Apply(std::string_view name, const std::string& value, Options& o)
-{
-    if (name == "--size") {
-        ParseSize(value, o);
-    } else if (name == "--start") {
-        o.startUs = Time(name, value, false);
-    } else if (name == "--duration") {
-        o.durationUs = Time(name, value, true);
-    } else if (name == "--frames") {
-        o.frames = Count(name, value, std::int64_t{1} << 30);
-    } else if (name == "--every") {
-        o.every = Count(name, value, std::int64_t{1} << 30);
-    } else if (name == "--fps") {
-        o.fps = ParseRate(value);
-    } else if (name == "--background") {
-        o.background = ParseColour(value);
-        o.backgroundGiven = true;
-    } else if (name == "--start-number") {
-        o.startNumber = value == "0" ? 0 : Count(name, value, std::int64_t{1} << 30);
-    } else {
-        throw UsageError("unknown option " + std::string(name));
-    }
-}
-
-bool TakesValue(std::string_view name)
-{
-    for (const char* option : {"--size", "--start", "--duration", "--frames", "--every", "--fps",
-                               "--start-number", "--background"}) {
-        if (name == option) {
-            return true;
+    for (const OptionRow& row : OptionTable()) {
+        if (name == row.name || (row.alias != nullptr && name == row.alias)) {
+            return &row;
         }
     }
-    return false;
+    return nullptr;
 }
 
-// --compare reads both inputs whole, at their own size; of the other options only --frames
-// (how many frames to compare) applies.
-void CheckCompareOptions(const Options& o)
+// What a run of `mode` may be, in Use bits: before the files are looked at, a conversion may
+// still go either way.
+unsigned UsesOf(Options::Mode mode)
 {
-    if (o.width != 0 || o.height != 0 || o.startUs != 0 || o.durationUs || o.every != 1 ||
-        o.force || o.allowLarge || o.MakingOnly() || o.fullChroma) {
-        throw UsageError("--compare takes only --frames, --shortest and --json");
+    switch (mode) {
+    case Options::Mode::Info:
+        return kInfo;
+    case Options::Mode::Compare:
+        return kComparing;
+    case Options::Mode::Convert:
+    case Options::Mode::Help:
+    case Options::Mode::Version:
+        break;
     }
-    if (o.frames && o.shortest) {
-        throw UsageError("--frames and --shortest both say how many frames to compare: give one");
+    return kMaking | kExporting;
+}
+
+// "--frames, --json and --shortest": the options a run of `use` reads.
+std::string NamesOfUse(unsigned use)
+{
+    std::vector<std::string> names;
+    for (const OptionRow& row : OptionTable()) {
+        if (row.given != nullptr && (row.uses & use) != 0) {
+            names.emplace_back(row.name);
+        }
     }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+std::string Refusal(const OptionRow& row, unsigned use)
+{
+    if (use == kComparing) {
+        return "--compare takes only " + NamesOfUse(kComparing);
+    }
+    return row.misuse != nullptr ? row.misuse : std::string(row.name) + " does not apply here";
+}
+
+// The rows as --help lists them: "  -y, --force   replace ...", the words wrapped as the row
+// has them.
+std::string OptionsHelp()
+{
+    std::string text;
+    for (const OptionRow& row : OptionTable()) {
+        std::string head = "  ";
+        if (row.alias != nullptr) {
+            head += std::string(row.alias) + ", ";
+        }
+        head += row.name;
+        if (row.value != nullptr) {
+            head += std::string(" ") + row.value;
+        }
+        text += head + std::string(std::max(kHelpColumn, head.size() + 3) - head.size(), ' ');
+        for (const char* at = row.help; *at != '\0'; ++at) {
+            text += *at;
+            if (*at == '\n') {
+                text += std::string(kHelpColumn, ' ');
+            }
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 } // namespace
+
+std::optional<std::string> Misuse(const Options& o, unsigned use, const ExportFormat* format)
+{
+    for (const OptionRow& row : OptionTable()) {
+        if (row.given != nullptr && row.given(o) && ((row.uses | row.tolerated) & use) == 0) {
+            return Refusal(row, use);
+        }
+    }
+    // Only once every option goes with the run: an option of the wrong run is the first thing
+    // to say.
+    for (const OptionRow& row : OptionTable()) {
+        if (format != nullptr && row.fits != nullptr && row.given != nullptr && row.given(o) &&
+            !row.fits(*format)) {
+            return Refusal(row, use);
+        }
+    }
+    return std::nullopt;
+}
 
 Options ParseOptions(int argc, const char* const* argv)
 {
@@ -142,50 +119,41 @@ Options ParseOptions(int argc, const char* const* argv)
         const std::string arg = argv[i];
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
             files.push_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnd = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o.mode = Options::Mode::Help;
-            return o;
-        } else if (arg == "--version" || arg == "-v") {
-            o.mode = Options::Mode::Version;
-            return o;
-        } else if (arg == "--info") {
-            o.mode = Options::Mode::Info;
-        } else if (arg == "--compare") {
-            o.mode = Options::Mode::Compare;
-        } else if (arg == "--json") {
-            o.json = true;
-        } else if (arg == "--shortest") {
-            o.shortest = true;
-        } else if (arg == "--force" || arg == "-y") {
-            o.force = true;
-        } else if (arg == "--allow-large") {
-            o.allowLarge = true;
-        } else if (arg == "--skip-gaps") {
-            o.skipGaps = true;
-        } else if (arg == "--stored-pixels") {
-            o.storedPixels = true;
-        } else if (arg == "--yuv444") {
-            o.fullChroma = true;
-        } else if (const auto eq = arg.find('='); eq != std::string::npos) {
-            Apply(std::string_view(arg).substr(0, eq), arg.substr(eq + 1), o);
-        } else if (TakesValue(arg)) {
+            continue;
+        }
+        // --name=value, or --name then value as the next argument.
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const OptionRow* row = RowNamed(name);
+        if (row == nullptr || (row->value == nullptr && eq != std::string::npos)) {
+            throw UsageError("unknown option " + name);
+        }
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (row->value != nullptr) {
             if (++i == argc) {
                 throw UsageError(arg + " needs a value");
             }
-            Apply(arg, argv[i], o);
-        } else {
-            throw UsageError("unknown option " + arg);
+            value = argv[i];
+        }
+        row->apply(value, o);
+        if (o.mode == Options::Mode::Help || o.mode == Options::Mode::Version) {
+            return o;
         }
     }
     if (o.durationUs && o.frames) {
         throw UsageError("--frames and --duration both set the length: give one");
     }
-    if (o.mode == Options::Mode::Compare) {
-        CheckCompareOptions(o);
-    } else if (o.json || o.shortest) {
-        throw UsageError(std::string(o.json ? "--json" : "--shortest") + " is for --compare");
+    if (const auto why = Misuse(o, UsesOf(o.mode))) {
+        throw UsageError(*why);
+    }
+    if (o.frames && o.shortest) {
+        throw UsageError("--frames and --shortest both say how many frames to compare: give one");
     }
     const std::size_t wanted = o.mode == Options::Mode::Info ? 1 : 2;
     if (files.size() != wanted) {
@@ -226,44 +194,8 @@ that would differ fails. Frames missing from a truncated QNM file are exported b
 warning.
 
 Options:
-  --size WxH | W | xH   making QNM files only: scale frames to W x H pixels; with one
-                       side given, the other keeps the aspect ratio of the size shown
-                       (swscale's area filter for reducing, bicubic for enlarging)
-  --start TIME         skip the input's first TIME (12.5, 1:30 or 1:02:03.5)
-  --duration TIME      keep TIME of the input from the start
-  --frames N           keep at most N frames
-  --every K            keep every K-th frame (the 1st, the K+1-th, ...) of those the
-                       times select; --frames then counts the frames kept
-  --fps RATE           frame rate of a QNM file, which holds none: the rate an exported
-                       video plays at, and how TIME counts frames of a QNM input
-                       (default 24; 29.97 or 30000/1001 work)
-  --start-number N     exporting PNG files: number the first file N (default 0)
-  --yuv444             exporting MP4: keep every pixel's colour (4:4:4) and an odd
-                       width or height as it is; fewer players play such files
-  -y, --force          replace OUTPUT if it exists (it is never replaced otherwise)
-  --allow-large        making QNM files only: write planes past byte 2^31 - 1, the
-                       format's 32-bit offset limit (qnmview reads such files; readers
-                       that seek with 32-bit offsets do not)
-  --background COLOR   making QNM files only: the colour transparent pixels show
-                       (default black; white, #808080, 0x1e90ff...); opaque frames
-                       keep their exact colours
-  --skip-gaps          making QNM files only: read a numbered sequence with numbers
-                       missing, and say how many were
-  --stored-pixels      making QNM files only: keep the stored samples of frames with
-                       non-square pixels instead of resampling to square pixels
-  --info               print frame size, frame count, expected and actual length,
-                       whether FILE is complete, truncated or has trailing bytes, and
-                       whether its planes pass the 32-bit offset limit; of any other
-                       input: its format, frame size, pixel aspect and the size shown,
-                       frame rate, frame count and whether it has transparency (and
-                       the --background it would show)
-  --compare            compare A with B frame by frame; A and B are QNM files or
-                       anything a QNM file can be made from, decoded as they are read
-  --json               --compare: print one JSON object instead of lines
-  --shortest           --compare: stop at the end of the shorter input
-  -h, --help           print this help
-  -v, --version        print the version
-
+)" + OptionsHelp() +
+           R"(
 A QNM file holds at most 32768 frames (what the viewer can address): a longer input
 is refused unless --duration, --frames or --every cut it down. Every plane must start
 within the first 2^31 - 1 bytes: at 1920 x 1080 that is 345 frames, at 3840 x 2160 86.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -63,11 +64,52 @@ struct Options
     bool shortest = false;
 
     // Whether the options cut the input down (then a long input is no reason to refuse).
-    // Whether options that only making a QNM file reads are given.
-    bool MakingOnly() const { return backgroundGiven || skipGaps || storedPixels; }
-
     bool Cut() const { return durationUs || frames || every > 1; }
 };
+
+struct ExportFormat;
+
+// What a run of qnm-convert does, as far as an option cares: the bits of OptionRow::uses.
+enum Use : unsigned {
+    kMaking = 1U << 0,    // INPUT to OUTPUT.qnm
+    kExporting = 1U << 1, // INPUT.qnm to another format
+    kInfo = 1U << 2,      // --info
+    kComparing = 1U << 3, // --compare
+};
+
+// One option of the command line. Parsing, --help, the checks of which option goes with which
+// run and the documentation tests all read the rows of OptionTable(), so an option is one row
+// there (and its entries in the manual page and README).
+struct OptionRow
+{
+    const char* name;            // "--size"
+    const char* alias = nullptr; // a short form ("-y")
+    const char* value = nullptr; // what it takes, as --help names it ("TIME"); none for a switch
+    // Where it does something (Use bits); the others of `tolerated` accept it and ignore it, and
+    // the rest refuse it. The selectors of a run (--info, --compare, --help, --version) use none.
+    unsigned uses = 0;
+    unsigned tolerated = 0;
+    // Where it is refused outside --compare (--compare lists what it takes instead): the message.
+    // nullptr for "NAME does not apply here".
+    const char* misuse = nullptr;
+    // Narrows kExporting to the formats it applies to (--yuv444: 4:2:0 ones); nullptr for all.
+    bool (*fits)(const ExportFormat& format) = nullptr;
+    // --help's words, one line each, '\n' between them.
+    const char* help = "";
+    // Sets it in `o` from `value` (empty for a switch). Throws UsageError.
+    void (*apply)(const std::string& value, Options& o) = nullptr;
+    // Whether `o` holds it (a value other than the default); nullptr for the selectors.
+    bool (*given)(const Options& o) = nullptr;
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionRow> OptionTable();
+
+// The refusal of the first option in `o` that does not go with a run of `use` (Use bits: one
+// run, or at parsing the runs still possible) and, when exporting, with `format`; nullopt when
+// all do.
+std::optional<std::string> Misuse(const Options& o, unsigned use,
+                                  const ExportFormat* format = nullptr);
 
 // Reads argv. Arguments are file names exactly as given (bytes, not re-encoded). Throws
 // UsageError.

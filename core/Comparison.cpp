@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/Comparison.h"
 
+#include "core/PsnrText.h"
 #include "render/Dib_Related.h"
 
 #include <algorithm>
@@ -129,13 +130,7 @@ std::vector<std::string> StatsLines(const FrameDifference::Stats& stats)
     if (stats.Identical()) {
         return {"identical"};
     }
-    const auto db = [](double mse) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", FrameDifference::Psnr(mse));
-        return std::string(text);
-    };
-    return {"PSNR R " + db(stats.Mse(0)) + " G " + db(stats.Mse(1)) + " B " + db(stats.Mse(2)) +
-                " overall " + db(stats.Mse()) + " dB",
+    return {FrameDifference::PsnrText(stats),
             std::to_string(stats.differingPixels) +
                 (stats.differingPixels == 1 ? " pixel differs" : " pixels differ")};
 }

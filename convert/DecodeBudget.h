@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The memory budget of decoding: a frame whose decoding and planes would not fit is refused
+// before the decoder allocates it.
+#pragma once
+
+#include "convert/Av.h"
+#include "convert/Options.h"
+#include "core/MemoryBudget.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Convert {
+
+// Refuses a frame whose decoding and planes would not fit the memory budget before the decoder
+// allocates it: the decoder asks for every frame's buffers through GetBuffer, from its own
+// threads too.
+class DecodeBudget
+{
+public:
+    DecodeBudget(const std::string& path, const Options& o) : path_(path), o_(o) {}
+
+    // What importing frames like `frame` holds: the planes, the scaler's scratch frame and a
+    // frame for each decoding thread and one more.
+    MemoryBudget::Bytes Needed(const AVCodecContext* decoder, const AVFrame* frame) const;
+
+    // Throws Failure naming the input when frames like `frame` do not fit.
+    void Check(const AVCodecContext* decoder, const AVFrame* frame) const;
+
+    // The pixel aspect the frames are expected to have, for their displayed size.
+    AVRational sar{1, 1};
+
+    // The refusal GetBuffer made, if any.
+    void ThrowIfRefused() const;
+
+    // The decoder's get_buffer2, with the budget as the decoder's opaque pointer.
+    static int GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags);
+
+private:
+    std::string path_;
+    const Options& o_;
+    mutable std::mutex mutex_;
+    std::optional<Failure> refusal_;
+};
+
+} // namespace Convert

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// Ctrl+C and other signals at every step: nothing is left under any name.
+#include "tests/convert/ConvertFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ConvertTest {
+namespace {
+
+TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
+{
+    // The input comes through a FIFO that the test holds open, so the converter is still waiting
+    // for frames when Ctrl+C comes; a stream of unknown length also takes the spill-file path.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24", "-frames:v", "3", "-f", "yuv4mpegpipe",
+            P("clip.y4m")});
+    const Bytes stream = ReadAll(P("clip.y4m"));
+    const std::string fifo = P("input.y4m");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Result r = Convert({fifo, P("out.qnm")}, [&](pid_t pid) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+        // Wait for the unnamed output to be open: the first frames are being written.
+        WaitForUnnamedFile(pid);
+        ::kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(fd);
+    });
+    EXPECT_EQ(r.status, 130) << r.errors;
+    EXPECT_NE(r.errors.find("input.y4m: interrupted; nothing written"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(Fixtures::FolderNames(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
+}
+
+// A signal while the encoder drains, while the file is finished or right before it is named
+// commits nothing and never exits 0; a second one ends the process at once. The converter
+// raises the signals itself at the step QNM_CONVERT_TEST_SIGNALS names, so the step is known
+// without timing.
+TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
+{
+    const std::string original = Animation("a.qnm", 64, 48, 30);
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v", "12", "-c:v", "ffv1",
+            P("clip.mkv")});
+    struct Case
+    {
+        std::string input, output, plan;
+        int status; // -1: ended by the second signal
+    };
+    const Case cases[] = {
+        {"a.qnm", "o.mkv", "draining:INT", 130},     {"a.qnm", "o.mkv", "finishing:TERM", 130},
+        {"a.qnm", "o.mkv", "committing:INT", 130},   {"a.qnm", "o.mp4", "draining:TERM", 130},
+        {"a.qnm", "o.mp4", "committing:HUP", 130},   {"a.qnm", "o.gif", "finishing:INT", 130},
+        {"a.qnm", "o%02d.png", "draining:INT", 130}, {"a.qnm", "o%02d.png", "committing:TERM", 130},
+        {"clip.mkv", "o.qnm", "finishing:INT", 130}, {"clip.mkv", "o.qnm", "committing:TERM", 130},
+        {"a.qnm", "o.mp4", "draining:INT,INT", -1},  {"clip.mkv", "o.qnm", "finishing:INT,INT", -1},
+    };
+    const auto before = Fixtures::FolderNames(P(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output + " " + c.plan);
+        ChildProcess::Options options;
+        options.environment = {"QNM_CONVERT_TEST_SIGNALS=" + c.plan};
+        const Result r = ChildProcess::Run(QNM_CONVERT, {P(c.input), P(c.output)}, options);
+        EXPECT_EQ(r.status, c.status) << r.errors;
+        if (c.status == 130) {
+            EXPECT_EQ(r.errors, "qnm-convert: " + P(c.input) + ": interrupted; nothing written\n");
+        }
+        EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+    }
+    // Without a signal the same steps commit: the plan names steps the conversions pass.
+    ChildProcess::Options options;
+    options.environment = {"QNM_CONVERT_TEST_SIGNALS=elsewhere:INT"};
+    EXPECT_EQ(ChildProcess::Run(QNM_CONVERT, {original, P("o.mkv")}, options).status, 0);
+}
+
+// An input that blocks while it is opened (a FIFO with a writer that sends nothing) is left at
+// Ctrl+C through FFmpeg's interrupt callback, with the writer still open.
+TEST_F(QnmConvert, AnInputThatBlocksOnOpenIsInterrupted)
+{
+    const std::string fifo = P("input.y4m");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int writer = -1;
+    ChildProcess::Options options;
+    options.whileRunning = [&](pid_t pid) {
+        // Returns once the converter has the FIFO open for reading, long after its signal
+        // handlers are installed: it then waits for the stream's first bytes.
+        writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ::kill(pid, SIGINT);
+    };
+    // Only a converter that never notices the signal waits this long; the writer is closed then
+    // so that the test ends either way.
+    options.timeout = std::chrono::seconds(20);
+    const Result r = ChildProcess::Run(QNM_CONVERT, {fifo, P("out.qnm")}, options);
+    ::close(writer);
+    EXPECT_EQ(r.status, 130) << r.errors;
+    EXPECT_NE(r.errors.find("input.y4m: interrupted; nothing written"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(Fixtures::FolderNames(P("")), (std::vector<std::string>{"input.y4m"}));
+}
+
+} // namespace
+} // namespace ConvertTest
