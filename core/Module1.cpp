@@ -65,11 +65,9 @@ std::optional<std::string> AllocatePlanes(LoadedAnimation& loaded, std::uint64_t
 void EnsurePlanes(ViewerState& state)
 {
     const std::size_t size = Pixels(state);
-    if (state.RedPlane.size() < size) {
-        state.RedPlane = Plane(size);
-        state.GreenPlane = Plane(size);
-        state.BluePlane = Plane(size);
-    }
+    state.RedPlane = Plane(size);
+    state.GreenPlane = Plane(size);
+    state.BluePlane = Plane(size);
 }
 
 // The picture all black: what an animation without frames shows.
@@ -131,7 +129,8 @@ void ReadFrame(ViewerState& state, std::int32_t k, BlackFrames black)
         return;
     }
     bool whole = true;
-    if (black == BlackFrames::InPlanes || state.FileNumber->HasBytes(k)) {
+    const bool planes = state.RedPlane.size() >= Pixels(state);
+    if (!planes && (black == BlackFrames::InPlanes || state.FileNumber->HasBytes(k))) {
         EnsurePlanes(state);
     }
     if (state.RedPlane.size() >= Pixels(state)) {

@@ -7,6 +7,9 @@
 #include "tests/support/ModalAnswerer.h"
 #include "window/Form1.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTest>
 
 using Fixtures::Rgb;
@@ -122,6 +125,9 @@ private slots:
     void aTickKeepsTheComparisonOnlyWhenNothingChanged_data();
     void aTickKeepsTheComparisonOnlyWhenNothingChanged();
     void aFailedBLeavesA();
+    void cancellingTheDialogForBSaysNothing();
+    void saveAndCopyGiveWhatIsShown();
+    void aWipeOfTwoSizesReadsEachFrameWhereItIsShown();
     void aKeepsItsBehaviourWithBLoaded();
     void aNewACountsBsPlanes();
 
@@ -392,6 +398,83 @@ void TestCompare::aNewACountsBsPlanes()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QCOMPARE(answerer.messages.size(), 1);
     QCOMPARE(state.FilePath, other);
+}
+
+void TestCompare::cancellingTheDialogForBSaysNothing()
+{
+    auto& [answerer, state, form] = *session_;
+    OpenB(form, answerer, "");
+    QCOMPARE(answerer.fileDialogsAnswered, 1);
+    QVERIFY(answerer.messages.isEmpty());
+    QVERIFY(!Info(form).contains("B:"));
+}
+
+void TestCompare::saveAndCopyGiveWhatIsShown()
+{
+    auto& [answerer, state, form] = *session_;
+    form.HScroll1->SetValue(1);
+    OpenB(form, answerer, pathB_);
+    const QString folder = QFileInfo(QString::fromStdString(pathA_)).absolutePath();
+    const auto saved = [&](const QString& name) {
+        answerer.AnswerFileDialogWith(folder + "/" + name);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        return QImage(folder + "/" + name, "PNG");
+    };
+    const auto frameIs = [](const QImage& image, const FramePixels& frame) {
+        if (image.size() != QSize(kW, kH)) {
+            return false;
+        }
+        for (int y = 0; y < kH; y += 3) {
+            for (int x = 0; x < kW; x += 3) {
+                if ((image.pixel(x, y) | 0xFF000000u) != frame(x, y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    QTest::keyClick(&form, Qt::Key_X);
+    QVERIFY(frameIs(saved("shown-b.png"), FrameB(1)));
+    QCOMPARE(answerer.fileDialogProposals.last(), folder + "/a-B-1.png");
+    QTest::keyClick(&form, Qt::Key_D);
+    QTest::keyClick(&form, Qt::Key_BracketRight);
+    QVERIFY(frameIs(saved("shown-diff.png"), Difference(2)));
+    QCOMPARE(answerer.fileDialogProposals.last(), folder + "/a-diff-1.png");
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(frameIs(QGuiApplication::clipboard()->image(), Difference(2)));
+    QTest::keyClick(&form, Qt::Key_A);
+    QVERIFY(frameIs(saved("shown-a.png"), FrameA(1)));
+    QCOMPARE(answerer.fileDialogProposals.last(), folder + "/a-1.png");
+    QVERIFY(answerer.messages.isEmpty());
+}
+
+void TestCompare::aWipeOfTwoSizesReadsEachFrameWhereItIsShown()
+{
+    auto& [answerer, state, form] = *session_;
+    const std::string small = dir_.Write("small.qnm", QnmWriter::Encode(20, 10, 3, PixelB));
+    OpenB(form, answerer, small);
+    QTest::keyClick(&form, Qt::Key_W);
+    const QPoint at(120, 60);
+    QTest::mouseMove(form.Picture1, at);
+    std::int32_t column = 0, row = 0;
+    const Scaler::View viewB =
+        Scaler::FitView(20, 10, form.Picture1->ScaleWidth(), form.Picture1->ScaleHeight());
+    QVERIFY(Scaler::SourcePixelAt(viewB, 20, 10, at.x(), at.y(), column, row));
+    const Rgb a = PixelA(0, at.x(), at.y()), b = PixelB(0, column, row);
+    QTRY_VERIFY2(form.View().InfoLines().contains(QString("x %1, y %2: A R %3 G %4 B %5")
+                                                      .arg(at.x())
+                                                      .arg(at.y())
+                                                      .arg(a.r)
+                                                      .arg(a.g)
+                                                      .arg(a.b)),
+                 qPrintable(Info(form)));
+    QVERIFY2(form.View().InfoLines().contains(QString("B at x %1, y %2: R %3 G %4 B %5")
+                                                  .arg(column)
+                                                  .arg(row)
+                                                  .arg(b.r)
+                                                  .arg(b.g)
+                                                  .arg(b.b)),
+             qPrintable(Info(form)));
 }
 
 QTEST_MAIN(TestCompare)

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -122,6 +123,7 @@ private slots:
     void keyTable();
     void mouseOnThePicture();
     void fullScreenDrawsAtTheNewSizeAndResizeDoesNot();
+    void goToTakesTheWholeNumberTyped();
 
 private:
     Fixtures::ScratchDir dir_;
@@ -317,6 +319,27 @@ void TestKeys::fullScreenDrawsAtTheNewSizeAndResizeDoesNot()
     QTRY_COMPARE(form.Picture1->DrawCount(), draws + 1);
     QVERIFY(!form.isFullScreen() && FillsPicture(form, kStartFrame));
     QCOMPARE(form.size(), QSize(500, 400));
+}
+
+void TestKeys::goToTakesTheWholeNumberTyped()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("twenty.qnm", 4, 3, 20));
+    for (const auto& [typed, frame] : {std::pair{"99", 19}, std::pair{"12", 12}, {"7", 7}}) {
+        QTimer answer;
+        answer.callOnTimeout([&, text = typed] {
+            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                auto* box = dialog->findChild<QSpinBox*>();
+                box->selectAll();
+                QTest::keyClicks(box, text);
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        answer.start(20);
+        QTest::keyClick(&form, Qt::Key_G);
+        QCOMPARE(form.HScroll1->Value(), frame);
+        QCOMPARE(form.windowTitle(), QString::number(frame));
+    }
 }
 
 QTEST_MAIN(TestKeys)

@@ -48,6 +48,7 @@ private slots:
     void damagedHeaderIsRefusedWithItsReason_data();
     void damagedHeaderIsRefusedWithItsReason();
     void emptyAnimationIsAcceptedAndDrawsNothing();
+    void emptyAnimationAfterAnotherLeavesNoFrameOnScreen();
     void secondFileReplacesTheFirst();
     void loadingWhileAwayFromFrameZeroDrawsThroughTheScrollBarToo();
     void truncatedFrameShowsBlackNotThePreviousFrame();
@@ -283,6 +284,24 @@ void TestLoading::largeStepFollowsTheFrameCount()
                               dir_.WriteFlat(std::to_string(frames) + "-frames.qnm", 1, 1, frames));
         QCOMPARE(form.HScroll1->LargeChange(), std::int16_t(step));
         QCOMPARE(form.HScroll1->Max(), std::int16_t(frames - 1));
+    }
+}
+
+void TestLoading::emptyAnimationAfterAnotherLeavesNoFrameOnScreen()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.WriteFlat("frames.qnm", 4, 4, 3));
+    form.HScroll1->SetValue(2);
+    QCOMPARE(Centre(form), Opaque(FlatColour(2)));
+    Module1::LoadSequence(state, form, dir_.Write("none.qnm", QnmWriter::Header(3, 3, 0)));
+    QCOMPARE(state.LoadState, 0);
+    QCOMPARE(state.FrameCount, 0);
+    // Not the old animation's frame under a description of the new one: black.
+    const QImage image = form.Picture1->Image();
+    for (int y = 0; y < image.height(); y += 5) {
+        for (int x = 0; x < image.width(); x += 5) {
+            QCOMPARE(image.pixel(x, y) | 0xFF000000u, qRgb(0, 0, 0));
+        }
     }
 }
 

@@ -38,6 +38,7 @@ private slots:
     void loadOverTheBudgetIsRefusedAndTheOpenAnimationStays_data();
     void loadOverTheBudgetIsRefusedAndTheOpenAnimationStays();
     void pictureTooLargeForTheBudgetGetsTheLargestImageThatFits();
+    void aHeaderAloneCostsNoMemory();
 
 private:
     // A one-frame width x height animation whose pixel data is a hole (black), written in no time.
@@ -162,6 +163,29 @@ void TestMemoryBudget::pictureTooLargeForTheBudgetGetsTheLargestImageThatFits()
     form.resize(1004, 832);
     QMetaObject::invokeMethod(&form, "Timer1_Timer");
     QCOMPARE(picture.Image().size(), QSize(1000, 800));
+}
+
+void TestMemoryBudget::aHeaderAloneCostsNoMemory()
+{
+    // 300 MB of planes the file does not hold: black, with no planes and well inside 4 MiB.
+    MemoryBudget::SetForTesting(BudgetOf(4 * MiB));
+    Module1::ViewerState state;
+    ModalAnswerer answerer;
+    Form1 form(state, dir_.Write("header.qnm", QnmWriter::Header(9999, 9999, 1)));
+    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(state.LoadState, 0);
+    QCOMPARE(Module1::PlaneBytes(state), std::uint64_t{0});
+    QCOMPARE(form.windowTitle(), QString("0"));
+    QCOMPARE(form.Picture1->DrawCount(), 1);
+    const QImage& image = form.Picture1->Image();
+    QCOMPARE(image.pixel(image.width() / 2, image.height() / 2) | 0xFF000000u, qRgb(0, 0, 0));
+    // Zoomed and read like any frame.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(&form, "4i");
+    QTest::mouseMove(form.Picture1, QPoint(10, 10));
+    QTRY_VERIFY2(form.View().InfoLines().last().endsWith(": R 0 G 0 B 0"),
+                 qPrintable(form.View().InfoLines().join('\n')));
 }
 
 QTEST_MAIN(TestMemoryBudget)

@@ -79,6 +79,9 @@ private slots:
     void picturesAtEachZoom();
     void zoomRedrawsFromMemoryAndMovesNothingElse();
     void loadComesBackToFitAndStartsInTheFilesFolder();
+    void aRefusedLoadWhilePlayingZoomedKeepsTheZoom();
+    void zoomKeysDrawForTheWindowAsItIsNow();
+    void readoutAfterAResizeReadsThePictureOnScreen();
     void readoutAndInfoBox();
     void infoBoxStaysInsideANarrowPicture();
     void pictureHasTheFocusAtStart();
@@ -285,6 +288,74 @@ void TestZoom::pictureHasTheFocusAtStart()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Command1);
     form.Command3->click();
+}
+
+void TestZoom::aRefusedLoadWhilePlayingZoomedKeepsTheZoom()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("z.qnm", QnmWriter::Encode(64, 48, 3, Detail)));
+    QTest::keyClicks(&form, "2");
+    form.Text1->setText("100");
+    form.Command2->click();
+    ModalAnswerer answerer;
+    bool fittedDuringMessage = true;
+    answerer.OnMessageBox([&] {
+        QTest::qWait(60); // ticks go on while the message is open
+        fittedDuringMessage = form.View().PictureZoom().Fitted();
+    });
+    answerer.AnswerFileDialogWith(QString::fromStdString(dir_.Write("no.qnm", {'x', 'y'})));
+    form.Command1->click();
+    form.Command3->click();
+    QCOMPARE(answerer.messages, QStringList{"not a Quenmoor animation"});
+    QVERIFY(!fittedDuringMessage);
+    QVERIFY(!form.View().PictureZoom().Fitted());
+    const int k = form.HScroll1->Value();
+    const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
+    QCOMPARE(form.Picture1->Image().convertToFormat(QImage::Format_RGB32),
+             Expected(k, 64, 48, Shown(form, 64, 48), pw, ph, false));
+}
+
+void TestZoom::zoomKeysDrawForTheWindowAsItIsNow()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("r.qnm", QnmWriter::Encode(64, 48, 2, Detail)));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int draws = form.Picture1->DrawCount();
+    form.resize(600, 400); // a resize by hand draws nothing
+    QTRY_COMPARE(form.Picture1->ScaleWidth(), 596);
+    QCOMPARE(form.Picture1->DrawCount(), draws);
+    for (const char* key : {"0", "1", "0"}) {
+        QTest::keyClicks(&form, key); // "0" while fitted all along: still drawn for this size
+        const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
+        const bool fitted = form.View().PictureZoom().Fitted();
+        QCOMPARE(form.Picture1->Image().convertToFormat(QImage::Format_RGB32),
+                 Expected(0, 64, 48, Shown(form, 64, 48), pw, ph, fitted));
+    }
+    QCOMPARE(form.Picture1->DrawCount(), draws + 3);
+    QTest::keyClicks(&form, "0"); // now nothing changes
+    QCOMPARE(form.Picture1->DrawCount(), draws + 3);
+}
+
+void TestZoom::readoutAfterAResizeReadsThePictureOnScreen()
+{
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("p.qnm", QnmWriter::Encode(64, 48, 2, Detail)));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int pw = form.Picture1->ScaleWidth(), ph = form.Picture1->ScaleHeight();
+    const Scaler::View drawn = Scaler::FitView(64, 48, pw, ph);
+    QTest::keyClicks(&form, "i");
+    form.resize(700, 500); // the picture keeps its drawing
+    QTRY_COMPARE(form.Picture1->ScaleWidth(), 696);
+    const QPoint at(pw - 20, ph / 2);
+    std::int32_t column = 0, row = 0;
+    QVERIFY(Scaler::SourcePixelAt(drawn, 64, 48, at.x(), at.y(), column, row));
+    QTest::mouseMove(form.Picture1, at);
+    const QnmWriter::Rgb c = Detail(0, column, row);
+    QTRY_COMPARE(
+        form.View().InfoLines().last(),
+        QString("x %1, y %2: R %3 G %4 B %5").arg(column).arg(row).arg(c.r).arg(c.g).arg(c.b));
 }
 
 QTEST_MAIN(TestZoom)
