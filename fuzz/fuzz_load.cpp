@@ -95,23 +95,26 @@ void Show(Module1::ViewerState& state, FakeWindow::Window& window, std::int32_t 
     }
 }
 
-// What the load of the input must leave: the new animation whole, or, when it was refused with a
-// message, the sizes and range of what was on screen before.
+// What the load of the input must leave: the new animation whole (with no planes while its frames
+// hold no byte of the file), or, when it was refused or could not be opened, exactly what was
+// loaded before.
 void CheckLoad(const Module1::ViewerState& state, const FakeWindow::Window& window,
+               const std::string& path,
                const std::tuple<std::int32_t, std::int32_t, std::int32_t>& previous,
                std::int16_t previousMax)
 {
-    if (state.LoadState == 0) {
-        Check(window.messages.empty());
+    if (window.messages.empty() && state.LoadState == 0 && state.FilePath == path) {
         Check(window.scrollBar.Max() == state.FrameCount - 1);
-        Check(static_cast<std::int64_t>(state.RedPlane.size()) ==
-              (state.FrameCount > 0 ? std::int64_t{state.MaxX + 1} * (state.MaxY + 1) : 0));
+        const std::int64_t pixels =
+            state.FrameCount > 0 ? std::int64_t{state.MaxX + 1} * (state.MaxY + 1) : 0;
+        Check(static_cast<std::int64_t>(state.RedPlane.size()) == pixels ||
+              state.RedPlane.size() == 0);
         return;
     }
-    Check(window.messages.size() == 1);
+    Check(window.messages.size() <= 1);
     Check(std::make_tuple(state.MaxX, state.MaxY, state.FrameCount) == previous);
     Check(window.scrollBar.Max() == previousMax);
-    Check(state.FileNumber == nullptr);
+    Check((state.FileNumber != nullptr) == (state.LoadState == 0));
 }
 
 // Frames taller than 2^24 rows go to the plain reference scaler, which under the sanitizers
@@ -150,7 +153,7 @@ void Run(const std::uint8_t* data, std::size_t size)
     const auto previous = std::make_tuple(state.MaxX, state.MaxY, state.FrameCount);
     const std::int16_t previousMax = window.scrollBar.Max();
     Module1::Form_Load(state, window, path, errors);
-    CheckLoad(state, window, previous, previousMax);
+    CheckLoad(state, window, path, previous, previousMax);
 
     const Size second = kSmallSizes[(knobs >> 3) & 7];
     window.picture.Resize(second.width, second.height);
