@@ -160,11 +160,11 @@ std::string NameDifference(const Settings& settings)
 
 // clang-format off
 constexpr std::array kModes{
-    //      mode              name            reference flip     pointer gain   one size tag     compose            two sizes
-    ModeRow{Mode::A,          NameA,          Side::A,  Mode::B, false,  false, false,   "",     ComposeA,          DrawNothing},
-    ModeRow{Mode::B,          NameB,          Side::B,  Mode::A, false,  false, false,   "B",    ComposeB,          DrawNothing},
-    ModeRow{Mode::Wipe,       NameWipe,       Side::A,  Mode::B, true,   false, false,   "wipe", ComposeWipe,       DrawWipeOfTwoSizes},
-    ModeRow{Mode::Difference, NameDifference, Side::A,  Mode::B, false,  true,  true,    "diff", ComposeDifference, DrawBlack},
+    //      mode              name            reference flip     pointer gain   one size tag     mark          compose            two sizes
+    ModeRow{Mode::A,          NameA,          Side::A,  Mode::B, false,  false, false,   "",     "A",          ComposeA,          DrawNothing},
+    ModeRow{Mode::B,          NameB,          Side::B,  Mode::A, false,  false, false,   "B",    "B",          ComposeB,          DrawNothing},
+    ModeRow{Mode::Wipe,       NameWipe,       Side::A,  Mode::B, true,   false, false,   "wipe", "A | B",      ComposeWipe,       DrawWipeOfTwoSizes},
+    ModeRow{Mode::Difference, NameDifference, Side::A,  Mode::B, false,  true,  true,    "diff", "|A-B|",      ComposeDifference, DrawBlack},
 };
 // clang-format on
 

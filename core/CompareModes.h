@@ -43,6 +43,8 @@ struct ModeRow
     bool needsOneSize;
     // In the name proposed for a saved frame: "walk-<tag>-12.png"; empty for A.
     std::string_view fileTag;
+    // The picture's corner says this while the info box is off.
+    std::string_view mark;
     // The frame of the animations' own size that the mode shows, made in `scratch` when it joins
     // the two; nothing for frames of two sizes joined in the picture. `picture` gives the view
     // the wipe's split is measured in.

@@ -125,6 +125,17 @@ std::string NoFrameText(std::int32_t k)
     return "no frame " + std::to_string(k) + " in B";
 }
 
+std::string PairText(std::int32_t k, std::int32_t offset)
+{
+    return "A " + std::to_string(k) + " \u2194 B " + std::to_string(k + offset);
+}
+
+std::string LengthsText(const ViewerState& a, const ViewerState& b)
+{
+    return "lengths differ: A " + std::to_string(a.FrameCount) + " frames, B " +
+           std::to_string(b.FrameCount);
+}
+
 std::vector<std::string> StatsLines(const FrameDifference::Stats& stats)
 {
     if (stats.Identical()) {
@@ -203,8 +214,13 @@ void Draw(Dib_Related::PictureSurface& picture, const ViewerState& a, const View
     }
 }
 
+std::int32_t CompleteFramesOfB(const ViewerState& b)
+{
+    return b.FileNumber ? std::min(b.FileNumber->CompleteFrames(), b.FrameCount) : 0;
+}
+
 std::vector<std::string> InfoLines(const ViewerState& a, const ViewerState& b,
-                                   const Settings& settings, std::int32_t k,
+                                   const Settings& settings, std::int32_t k, std::int32_t offset,
                                    const std::optional<FrameDifference::Stats>& stats)
 {
     const ModeRow& row = RowOf(settings.mode);
@@ -213,8 +229,22 @@ std::vector<std::string> InfoLines(const ViewerState& a, const ViewerState& b,
     if (!SameSize(a, b)) {
         lines.push_back(row.needsOneSize ? NoDifferenceText(a, b) : SizesText(a, b));
     }
-    if (k < 0 || k >= b.FrameCount) {
-        lines.push_back(NoFrameText(k));
+    if (a.FrameCount != b.FrameCount) {
+        lines.push_back(LengthsText(a, b));
+    }
+    const std::int32_t complete = CompleteFramesOfB(b);
+    if (complete < b.FrameCount) {
+        lines.push_back("B is cut short: frames " + std::to_string(complete) + " to " +
+                        std::to_string(b.FrameCount - 1) + " are missing");
+    }
+    if (offset != 0) {
+        lines.push_back(PairText(k, offset));
+    }
+    const std::int32_t kb = k + offset;
+    if (kb < 0 || kb >= b.FrameCount) {
+        lines.push_back(NoFrameText(kb));
+    } else if (kb >= complete) {
+        lines.push_back("frame " + std::to_string(kb) + " of B is missing: no measure");
     } else if (stats) {
         const std::vector<std::string> statsLines = StatsLines(*stats);
         lines.insert(lines.end(), statsLines.begin(), statsLines.end());

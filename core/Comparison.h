@@ -61,7 +61,9 @@ void Wipe(const FrameDifference::Planes& a, const FrameDifference::Planes& b,
           std::int32_t split);
 
 // The texts of the overlay.
-std::string NoFrameText(std::int32_t k); // "no frame k in B"
+std::string NoFrameText(std::int32_t k);                   // "no frame k in B"
+std::string PairText(std::int32_t k, std::int32_t offset); // "A 12 ↔ B 11"
+std::string LengthsText(const Module1::ViewerState& a, const Module1::ViewerState& b);
 // "identical", or the PSNR line and the count of differing pixels.
 std::vector<std::string> StatsLines(const FrameDifference::Stats& stats);
 std::string GainText(int gainLog2); // "gain 4", "gain 1/2"
@@ -91,8 +93,12 @@ void Draw(Dib_Related::PictureSurface& picture, const Module1::ViewerState& a,
 
 // What the info box says about the comparison of frame k: the files, the mode, and how the frames
 // differ (`stats` of same-sized frames, when B has frame k), or why nothing can be said.
+// B's frame k + offset is compared with A's frame k.
 std::vector<std::string> InfoLines(const Module1::ViewerState& a, const Module1::ViewerState& b,
-                                   const Settings& settings, std::int32_t k,
+                                   const Settings& settings, std::int32_t k, std::int32_t offset,
                                    const std::optional<FrameDifference::Stats>& stats);
+
+// B's frames its file holds in full; frames from there on are missing and get no measure.
+std::int32_t CompleteFramesOfB(const Module1::ViewerState& b);
 
 } // namespace Comparison

@@ -57,6 +57,7 @@ void ComparisonPart::Close()
     Comparison::CloseB(b_);
     scratch_.Release();
     settings_ = {};
+    offset_ = 0;
 }
 
 void ComparisonPart::Show(std::int32_t k)
@@ -72,7 +73,7 @@ void ComparisonPart::ShowCompared(std::int32_t k)
         return;
     }
     Module1::ReadFrame(a_, k, Module1::BlackFrames::InPlanes);
-    Comparison::ReadB(b_, k);
+    Comparison::ReadB(b_, k + offset_);
     // Planes filled as they were when measured hold the same pixels.
     const StatsOf now{a_.PlanesFill, b_.PlanesFill};
     if (!(now == statsOf_)) {
@@ -150,6 +151,24 @@ bool ComparisonPart::Select(Comparison::Mode mode)
     return true;
 }
 
+bool ComparisonPart::MoveOffset(int frames)
+{
+    if (!Active() || frames == 0) {
+        return false;
+    }
+    // Past either end of B there is nothing to line up: black with "no frame N in B".
+    offset_ = std::clamp(offset_ + frames, -a_.FrameCount, b_.FrameCount);
+    ShowCompared(frame_);
+    return true;
+}
+
+QString ComparisonPart::CornerMark() const
+{
+    return Active()
+               ? QString::fromUtf8(Row().mark.data(), static_cast<qsizetype>(Row().mark.size()))
+               : QString();
+}
+
 bool ComparisonPart::ChangeGain(int steps)
 {
     if (!Active() || !Row().gainApplies) {
@@ -212,8 +231,10 @@ void ComparisonPart::Measure(std::int32_t k)
     }
     stats_.reset();
     const auto frameA = Module1::FrameOf(a_), frameB = Module1::FrameOf(b_);
-    if (Comparison::SameSize(a_, b_) && k >= 0 && k < b_.FrameCount && frameA && frameB &&
-        !frameA->Black() && !frameB->Black()) {
+    const std::int32_t kb = k + offset_;
+    // Frames missing from a file cut short are not measured: their black says nothing.
+    if (Comparison::SameSize(a_, b_) && kb >= 0 && kb < Comparison::CompleteFramesOfB(b_) &&
+        frameA && frameB && !frameA->Black() && !frameB->Black()) {
         stats_ = FrameDifference::Measure(Comparison::PlanesOf(a_), Comparison::PlanesOf(b_),
                                           Comparison::Pixels(a_));
     }
@@ -227,7 +248,8 @@ void ComparisonPart::DescribeFiles(QStringList& lines)
         return;
     }
     Measure(frame_);
-    for (const std::string& line : Comparison::InfoLines(a_, b_, settings_, frame_, stats_)) {
+    for (const std::string& line :
+         Comparison::InfoLines(a_, b_, settings_, frame_, offset_, stats_)) {
         lines << QString::fromStdString(line);
     }
 }

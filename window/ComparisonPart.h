@@ -37,6 +37,9 @@ public:
     bool Select(Comparison::Mode mode);
     bool Flip() { return Select(Row().flip); }
     bool ChangeGain(int steps);
+    // B shows its frame k + offset beside A's frame k; these move the offset or put it back to 0.
+    bool MoveOffset(int frames);
+    bool ResetOffset() { return MoveOffset(-offset_); }
 
     // Every byte of planes the viewer holds: A's, B's, and those a comparison draws through.
     std::uint64_t HeldBytes() const;
@@ -56,6 +59,7 @@ public:
     void Readout(QStringList& lines, int x, int y) const override;
     void PointerAt(std::optional<int> x) override;
     bool FollowsPointer() const override { return Active() && Row().followsPointer; }
+    QString CornerMark() const override;
 
 private:
     bool RedrawAlone();
@@ -72,6 +76,7 @@ private:
     std::optional<int> pointerX_; // the picture column under the pointer
     Comparison::Scratch scratch_;
     Comparison::Settings settings_;
+    std::int32_t offset_ = 0; // B's frame number less A's
     // How the frames on screen differ, measured when the info box first asks, and which planes'
     // fillings the measure was made of: the tick's second draw of the same frames, read in full
     // from unchanged files, does not measure them again.

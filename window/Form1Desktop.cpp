@@ -75,6 +75,9 @@ void Form1::Form_KeyDown(KeyTable::Action action)
         }},
         {Action::CompareWith,      [](Form1& f, Action) { f.CompareWith(); }},
         {Action::FlipAB,           [](Form1& f, Action) { if (f.compare_.Flip()) { f.view_.ContentChanged(); } }},
+        {Action::OffsetBack,       [](Form1& f, Action) { f.compare_.MoveOffset(-1); }},
+        {Action::OffsetForward,    [](Form1& f, Action) { f.compare_.MoveOffset(1); }},
+        {Action::OffsetReset,      [](Form1& f, Action) { f.compare_.ResetOffset(); }},
         {Action::GainDown,         [](Form1& f, Action) { f.compare_.ChangeGain(-1); }},
         {Action::GainUp,           [](Form1& f, Action) { f.compare_.ChangeGain(1); }},
         {Action::CloseB,           [](Form1& f, Action) {

@@ -47,6 +47,9 @@ enum class Action {
     GainDown,
     GainUp,
     CloseB,
+    OffsetBack,
+    OffsetForward,
+    OffsetReset,
 };
 
 struct Key
@@ -121,6 +124,10 @@ inline constexpr std::array kKeys{
         "compare: back to A alone"},
     Row{{{{"Ctrl+Shift+W", Action::CloseB}}},
         "compare: close B"},
+    Row{{{{"Alt+Left", Action::OffsetBack}, {"Alt+Right", Action::OffsetForward}}},
+        "compare: B shows the frame one lower / higher than A's", true},
+    Row{{{{"Alt+0", Action::OffsetReset}}},
+        "compare: B shows A's frame number again"},
 };
 // clang-format on
 

@@ -28,4 +28,6 @@ public:
     // The pointer moved to picture column x, or left the picture; the wipe's split follows it.
     virtual void PointerAt(std::optional<int> x) = 0;
     virtual bool FollowsPointer() const = 0;
+    // What the picture's corner says while the info box is off; empty: nothing.
+    virtual QString CornerMark() const = 0;
 };

@@ -116,7 +116,18 @@ void PictureView::ContentChanged()
 {
     FollowPointer();
     FollowZoomCursor();
-    picture_.UpdateOverlay();
+    ApplyOverlay();
+}
+
+void PictureView::ApplyOverlay()
+{
+    if (infoShown_) {
+        picture_.SetOverlay([this] { return InfoLines(); });
+    } else if (!content_.CornerMark().isEmpty()) {
+        picture_.SetOverlay([this] { return QStringList{content_.CornerMark()}; });
+    } else {
+        picture_.SetOverlay({});
+    }
 }
 
 int PictureView::DevicePixels(qreal logical) const
@@ -172,8 +183,7 @@ void PictureView::ToggleInfo()
 {
     infoShown_ = !infoShown_;
     FollowPointer();
-    picture_.SetOverlay(infoShown_ ? std::function<QStringList()>([this] { return InfoLines(); })
-                                   : std::function<QStringList()>());
+    ApplyOverlay();
 }
 
 void PictureView::NoteTick()

@@ -59,6 +59,8 @@ private:
     void FollowZoomCursor();
     void FollowPointer();
     QString RateLine() const;
+    // The info box when it is on, else the content's corner mark, if any.
+    void ApplyOverlay();
     QString MeasuredRate() const;
     int DevicePixels(qreal logical) const;
 

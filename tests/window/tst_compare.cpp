@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
+#include <filesystem>
 
 using Fixtures::Rgb;
 
@@ -128,6 +129,9 @@ private slots:
     void cancellingTheDialogForBSaysNothing();
     void saveAndCopyGiveWhatIsShown();
     void aWipeOfTwoSizesReadsEachFrameWhereItIsShown();
+    void framesLinedUpByAnOffset();
+    void aBCutShortIsNamedAndItsMissingFramesUnmeasured();
+    void theCornerSaysWhatIsShownWhileTheBoxIsOff();
     void aKeepsItsBehaviourWithBLoaded();
     void aNewACountsBsPlanes();
 
@@ -475,6 +479,66 @@ void TestCompare::aWipeOfTwoSizesReadsEachFrameWhereItIsShown()
                                                   .arg(b.g)
                                                   .arg(b.b)),
              qPrintable(Info(form)));
+}
+
+void TestCompare::framesLinedUpByAnOffset()
+{
+    auto& [answerer, state, form] = *session_;
+    // B's frame k is A's frame k + 1: with B one frame lower (Alt+Left) the two line up.
+    const std::string late = dir_.Write(
+        "late.qnm",
+        QnmWriter::Encode(kW, kH, 3, [](int k, int x, int y) { return PixelA(k + 1, x, y); }));
+    form.HScroll1->SetValue(1);
+    OpenB(form, answerer, late);
+    QVERIFY(Info(form).contains("pixels differ"));
+    QTest::keyClick(&form, Qt::Key_Left, Qt::AltModifier);
+    QVERIFY2(Info(form).contains("identical"), qPrintable(Info(form)));
+    QVERIFY(Info(form).contains(QString::fromUtf8("A 1 \u2194 B 0")));
+    QCOMPARE(form.windowTitle(), QString("1")); // the title stays A's
+    QTest::keyClick(&form, Qt::Key_X);
+    QVERIFY(PictureShows(form, FrameA(1))); // B's frame 0 is A's frame 1
+    // Past B's start: black, and said.
+    form.HScroll1->SetValue(0);
+    QVERIFY(PictureShows(form, [](int, int) { return qRgb(0, 0, 0); }));
+    QVERIFY(Info(form).contains("no frame -1 in B"));
+    QTest::keyClick(&form, Qt::Key_0, Qt::AltModifier);
+    QVERIFY(!Info(form).contains(QString::fromUtf8("\u2194")));
+    QVERIFY(PictureShows(form, [](int x, int y) { return FrameA(1)(x, y); }));
+}
+
+void TestCompare::aBCutShortIsNamedAndItsMissingFramesUnmeasured()
+{
+    auto& [answerer, state, form] = *session_;
+    const std::string cut = dir_.Write("cut.qnm", QnmWriter::Encode(kW, kH, 3, PixelA));
+    std::filesystem::resize_file(cut, 20 + 3 * 3 * std::uintmax_t{kW * kH} - 1); // last blue short
+    OpenB(form, answerer, cut);
+    QVERIFY2(Info(form).contains("B is cut short: frames 2 to 2 are missing"),
+             qPrintable(Info(form)));
+    QVERIFY(Info(form).contains("identical"));
+    form.HScroll1->SetValue(2);
+    QVERIFY(Info(form).contains("frame 2 of B is missing: no measure"));
+    QVERIFY(!Info(form).contains("PSNR"));
+    QVERIFY(!Info(form).contains("identical"));
+}
+
+void TestCompare::theCornerSaysWhatIsShownWhileTheBoxIsOff()
+{
+    auto& [answerer, state, form] = *session_;
+    OpenB(form, answerer, pathB_);
+    QTest::keyClick(&form, Qt::Key_I); // the box off
+    const auto corner = [&form] {
+        const QImage shown = form.Picture1->grab().toImage();
+        return shown != form.Picture1->Image()
+                            .copy(0, 0, shown.width(), shown.height())
+                            .convertToFormat(shown.format());
+    };
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_W, Qt::Key_D, Qt::Key_A}) {
+        QTest::keyClick(&form, key);
+        QVERIFY2(corner(), qPrintable(QKeySequence(key).toString()));
+    }
+    // Without B the picture is the frame alone again.
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!corner());
 }
 
 QTEST_MAIN(TestCompare)
