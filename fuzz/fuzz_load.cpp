@@ -160,7 +160,7 @@ void Run(const std::uint8_t* data, std::size_t size)
     for (const std::int32_t k : {0, state.FrameCount - 1, state.FrameCount, -1}) {
         Show(state, window, k);
     }
-    if ((knobs & 0x80) != 0 && state.LoadState == 0) {
+    if ((knobs & 0x80) != 0 && state.LoadState == 0 && state.FilePath == path) {
         // The file shrinks to its header while it plays: every frame now reads as black.
         Check(::truncate(path.c_str(), 20) == 0);
         Show(state, window, state.FrameCount - 1, true);
