@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# CI's step runner (scripts/lib/steps.sh): a step that fails ends the run with its status, a step
+# made of several commands stops at the first that fails (set -e is easily lost inside a function),
+# and the table of wall times lists every step that ran, the failed one marked, also on failure.
+# Usage: step_table.sh SOURCE_DIR
+set -euo pipefail
+source=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run NAME BODY: runs BODY as a CI script would; leaves its status, stdout and stderr in $work.
+run() {
+  cat >"$work/$1.sh" <<EOF
+set -euo pipefail
+. "$source/scripts/lib/steps.sh"
+$2
+EOF
+  status=0
+  bash "$work/$1.sh" >"$work/$1.out" 2>"$work/$1.err" || status=$?
+}
+row() { grep -E "^  $1 +[0-9]+:[0-9]{2}  $2\$" "$work/$3.err" >/dev/null || fail "$3: no row '$1 ... $2' in: $(cat "$work/$3.err")"; }
+
+run passing '
+step "first" true
+step "second" sleep 1'
+[ "$status" -eq 0 ] || fail "passing steps: exit $status"
+row first ok passing
+row second ok passing
+grep -Eq '^  total +0:0[1-9]$' "$work/passing.err" || fail "no total of about a second: $(cat "$work/passing.err")"
+
+run failing '
+two() { echo one; (exit 3); echo "after the failure"; }
+step "fine" true
+step "two commands" two
+step "never" echo "the step after the failure"'
+[ "$status" -eq 3 ] || fail "a failed step gave exit $status, not its own 3"
+! grep -q "after the failure" "$work/failing.out" || fail "a step or command ran after the failure"
+grep -q one "$work/failing.out" || fail "the failing step's first command did not run"
+row fine ok failing
+row "two commands" "FAILED \(exit 3\)" failing
+! grep -q "never" "$work/failing.err" || fail "the table lists a step that never ran"
+echo "PASS"
