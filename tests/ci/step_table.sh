@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # CI's step runner (scripts/lib/steps.sh): a step that fails ends the run with its status, a step
 # made of several commands stops at the first that fails (set -e is easily lost inside a function),
-# and the table of wall times lists every step that ran, the failed one marked, also on failure.
+# and the table of wall times lists every step that ran, the failed one marked, also on failure
+# or when a signal stops the run.
 # Usage: step_table.sh SOURCE_DIR
 set -euo pipefail
 source=$1
@@ -41,4 +42,13 @@ grep -q one "$work/failing.out" || fail "the failing step's first command did no
 row fine ok failing
 row "two commands" "FAILED \(exit 3\)" failing
 ! grep -q "never" "$work/failing.err" || fail "the table lists a step that never ran"
+# Stopped by a signal in the middle of a step: the table still comes, naming that step.
+run stopped '
+step "fine" true
+step "stopped" kill -TERM $$
+step "never" true'
+[ "$status" -eq 143 ] || fail "a run stopped by SIGTERM gave exit $status"
+row fine ok stopped
+row stopped interrupted stopped
+! grep -q "never" "$work/stopped.err" || fail "the table lists a step that never ran"
 echo "PASS"
