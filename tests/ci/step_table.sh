@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # CI's step runner (scripts/lib/steps.sh): a step that fails ends the run with its status, a step
 # made of several commands stops at the first that fails (set -e is easily lost inside a function),
-# and the table of wall times lists every step that ran, the failed one marked, also on failure
-# or when a signal stops the run.
+# and the table lists every step that ran with its wall and CPU time, the failed one marked, also
+# on failure or when a signal stops the run.
 # Usage: step_table.sh SOURCE_DIR
 set -euo pipefail
 source=$1
@@ -21,15 +21,19 @@ EOF
   status=0
   bash "$work/$1.sh" >"$work/$1.out" 2>"$work/$1.err" || status=$?
 }
-row() { grep -E "^  $1 +[0-9]+:[0-9]{2}  $2\$" "$work/$3.err" >/dev/null || fail "$3: no row '$1 ... $2' in: $(cat "$work/$3.err")"; }
+row() { grep -E "^  $1 +[0-9]+:[0-9]{2} +[0-9]*  $2\$" "$work/$3.err" >/dev/null || fail "$3: no row '$1 ... $2' in: $(cat "$work/$3.err")"; }
 
+# "counting" spends a second of CPU, however busy the machine is; "second" sleeps a second.
 run passing '
 step "first" true
+step "counting" perl -e "do { \$i++ for 1 .. 1e6 } while (times)[0] < 1"
 step "second" sleep 1'
 [ "$status" -eq 0 ] || fail "passing steps: exit $status"
 row first ok passing
 row second ok passing
-grep -Eq '^  total +0:0[1-9]$' "$work/passing.err" || fail "no total of about a second: $(cat "$work/passing.err")"
+grep -Eq '^  counting +[0-9]+:[0-9]{2} +[1-9][0-9]*  ok$' "$work/passing.err" ||
+  fail "the CPU time a step spent is not counted: $(cat "$work/passing.err")"
+grep -Eq '^  total +[0-9]:[0-9]{2} +[1-9][0-9]* *$' "$work/passing.err" || fail "no total: $(cat "$work/passing.err")"
 
 run failing '
 two() { echo one; (exit 3); echo "after the failure"; }
