@@ -43,7 +43,7 @@ deb_build() { # folder [umask] [options]
       -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$folder" "${launcher[@]}" \
       DEB_BUILD_OPTIONS="$options${CMAKE_BUILD_PARALLEL_LEVEL:+ parallel=$CMAKE_BUILD_PARALLEL_LEVEL}" \
       dpkg-buildpackage -us -uc -b
-  )
+  ) || return
   echo "$folder $mask" >"$folder/deb-build"
 }
 

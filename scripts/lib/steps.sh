@@ -16,8 +16,9 @@ _steps_times=$(mktemp)
 # its own shell's children, so it must not run in a $(...) subshell.
 _steps_cpu() {
   times >"$_steps_times"
-  _steps_cpu_now=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
-                                  printf "%.0f\n", s }' "$_steps_times")
+  # The second line: the children's user and system time, as 1m2.345s.
+  _steps_cpu_now=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%.0f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$_steps_times")
 }
 
 step() {
@@ -51,7 +52,8 @@ _steps_table() {
   _steps_row step wall "CPU s"
   for row in "${_step_rows[@]}"; do
     IFS='|' read -r name seconds cpu status <<<"$row"
-    _steps_row "$name" "$(_steps_time "$seconds")" "$cpu" "$([ "$status" -eq 0 ] && echo ok || echo "FAILED (exit $status)")"
+    [ "$status" -eq 0 ] && status=ok || status="FAILED (exit $status)"
+    _steps_row "$name" "$(_steps_time "$seconds")" "$cpu" "$status"
   done
   if [ -n "$_step_running" ]; then # the script was stopped during this step
     IFS='|' read -r name start <<<"$_step_running"

@@ -21,7 +21,10 @@ EOF
   status=0
   bash "$work/$1.sh" >"$work/$1.out" 2>"$work/$1.err" || status=$?
 }
-row() { grep -E "^  $1 +[0-9]+:[0-9]{2} +[0-9]*  $2\$" "$work/$3.err" >/dev/null || fail "$3: no row '$1 ... $2' in: $(cat "$work/$3.err")"; }
+row() { # name status run: the table of that run has the step's row
+  grep -Eq "^  $1 +[0-9]+:[0-9]{2} +[0-9]*  $2\$" "$work/$3.err" ||
+    fail "$3: no row '$1 ... $2' in: $(cat "$work/$3.err")"
+}
 
 # "counting" spends a second of CPU, however busy the machine is; "second" sleeps a second.
 run passing '
@@ -33,7 +36,8 @@ row first ok passing
 row second ok passing
 grep -Eq '^  counting +[0-9]+:[0-9]{2} +[1-9][0-9]*  ok$' "$work/passing.err" ||
   fail "the CPU time a step spent is not counted: $(cat "$work/passing.err")"
-grep -Eq '^  total +[0-9]:[0-9]{2} +[1-9][0-9]* *$' "$work/passing.err" || fail "no total: $(cat "$work/passing.err")"
+grep -Eq '^  total +[0-9]:[0-9]{2} +[1-9][0-9]* *$' "$work/passing.err" ||
+  fail "no total: $(cat "$work/passing.err")"
 
 run failing '
 two() { echo one; (exit 3); echo "after the failure"; }
