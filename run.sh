@@ -6,9 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset release >/dev/null
-cmake --build --preset release --target qnmview qnm-convert qnm-thumbnailer qnm-make-demo
+. scripts/lib/preset.sh
+build_preset release qnmview qnm-convert qnm-thumbnailer qnm-make-demo
 if [ $# -eq 0 ]; then
   demo=build/demo.qnm
   [ -f "$demo" ] || build/tools/qnm-make-demo "$demo"

@@ -4,7 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset test >/dev/null
-cmake --build --preset test
+. scripts/lib/preset.sh
+build_preset test
 ctest --preset test --parallel "$(nproc)"

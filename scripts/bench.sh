@@ -20,9 +20,8 @@ scripts/install-deps.sh "${bench_packages[@]}"
 
 if [ -z "$build" ]; then
   build=build-bench
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset bench >/dev/null
-  cmake --build --preset bench >&2
+  . scripts/lib/preset.sh
+  build_preset bench >&2
 fi
 
 out=$(mktemp -d)

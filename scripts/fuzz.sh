@@ -10,9 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
 
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+. scripts/lib/preset.sh
+build_preset fuzz
 rm -rf "$build/seeds"
 scripts/fuzz-seeds.sh "$build/seeds" "$build/tools/qnm-make-demo"
 mkdir -p "$build/artifacts"

@@ -25,10 +25,8 @@ clang-format --dry-run -Werror "${sources[@]}"
 [ "$mode" = --format ] && exit 0
 
 build=build-test
-if [ ! -f $build/compile_commands.json ] || [ ! -f $build/Makefile ]; then
-  cmake --preset test >/dev/null
-fi
-cmake --build --preset test
+. scripts/lib/preset.sh
+build_preset test
 folders='app|bench|convert|core|fuzz|render|tests|thumbnailer|tools|window'
 echo "== clang-tidy" >&2
 # -Wno-error: the build is gcc's, and clang warns of things gcc does not (macros of FFmpeg).

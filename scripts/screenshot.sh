@@ -6,9 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ $# -eq 0 ]; then
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnmview qnm-make-demo >/dev/null
+  . scripts/lib/preset.sh
+  build_preset release qnmview qnm-make-demo >/dev/null
 fi
 . scripts/lib/xvfb.sh
 work=$(mktemp -d)

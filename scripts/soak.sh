@@ -11,9 +11,8 @@ ticks=${1:-20000}
 vg_ticks=${2:-300}
 build=build-test
 
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset test >/dev/null
-cmake --build --preset test --target qnm-soak >/dev/null
+. scripts/lib/preset.sh
+build_preset test qnm-soak >/dev/null
 soak="$build/tests/qnm-soak"
 
 echo "== $ticks ticks, resident memory"

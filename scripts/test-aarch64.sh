@@ -9,9 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --aarch64
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset aarch64 >/dev/null
-cmake --build --preset aarch64
+. scripts/lib/preset.sh
+build_preset aarch64
 
 for cpu in cortex-a72 max; do
   echo "== qemu-aarch64 as $cpu" >&2

@@ -18,9 +18,8 @@ converter_bench_setup() {
   scripts/install-deps.sh time # FFmpeg's libraries, the ffmpeg program and GNU time
   if [ -z "$build" ]; then
     build=build
-    export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target qnm-convert >&2
+    . scripts/lib/preset.sh
+    build_preset release qnm-convert >&2
   fi
   convert=$build/convert/qnm-convert
   work=${QNM_BENCH_DIR:-$build}/$name

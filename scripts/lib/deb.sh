@@ -2,6 +2,7 @@
 # Sourced by the package checks: builds the Debian package from a clean copy of this source tree.
 #   . scripts/lib/deb.sh
 #   deb_build FOLDER [UMASK] [DEB_BUILD_OPTIONS]   # the .deb files end up in FOLDER
+#   deb_keep FOLDER KEPT    # copies a build's .deb files to KEPT, with where and how it was made
 # The copy holds what git tracks plus new files it does not ignore (every file, build folders
 # aside, outside a git checkout), so a build never sees an earlier build's output. As root the
 # build runs as the user nobody and without network (a network namespace of its own); as another
@@ -42,5 +43,14 @@ deb_build() { # folder [umask] [options]
       -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$folder" "${launcher[@]}" \
       DEB_BUILD_OPTIONS="$options${CMAKE_BUILD_PARALLEL_LEVEL:+ parallel=$CMAKE_BUILD_PARALLEL_LEVEL}" \
       dpkg-buildpackage -us -uc -b
-  )
+  ) || return
+  echo "$folder $mask" >"$folder/deb-build"
+}
+
+# Keeps a build for a later comparison (tests/package/reproducible.sh --against KEPT), with its
+# folder and umask: a comparison is only worth something between builds that differ in both.
+deb_keep() { # folder kept
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp "$1"/*.deb "$1/deb-build" "$2/"
 }

@@ -6,9 +6,8 @@
 # killed at exit; append to it), fail MESSAGE, and everything scripts/lib/xvfb.sh gives.
 if [ -z "$build" ]; then
   build=build
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target qnmview qnm-make-demo >&2
+  . scripts/lib/preset.sh
+  build_preset release qnmview qnm-make-demo >&2
 fi
 . scripts/lib/xvfb.sh
 

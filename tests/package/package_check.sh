@@ -5,9 +5,16 @@
 # --pedantic with no errors and no warnings, the package's contents, then, as root: install it
 # with apt-get, run debian/tests (autopkgtest's checks) against the installed package, purge it
 # and check that nothing of it is left. Prints how long each step took.
-#   tests/package/package_check.sh
-# As another user it builds and checks the package and exits 77 before installing it.
+#   tests/package/package_check.sh [--keep FOLDER]
+# As another user it builds and checks the package and exits 77 before installing it. --keep
+# copies the packages built to FOLDER, for tests/package/reproducible.sh --against FOLDER.
 set -euo pipefail
+keep=
+case ${1:-} in
+  --keep) keep=$(realpath -m "${2:?--keep needs a folder}") ;;
+  "") ;;
+  *) echo "usage: $0 [--keep FOLDER]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/../.."
 . scripts/lib/deb.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -80,6 +87,8 @@ for page in "$work"/root/usr/share/man/man1/*.gz "$work/root$doc"/*.gz; do
 done
 [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm')" ] ||
   fail "the package has maintainer scripts"
+
+[ -z "$keep" ] || deb_keep "$work/build" "$keep"
 
 if ! $root; then
   echo "SKIP: installing and removing the package needs root"

@@ -4,8 +4,17 @@
 # different paths, one under umask 022 and one under 002, both builds give the same bytes, the
 # -dbgsym package included. The builds skip the test suite (nocheck) and use ccache; each build
 # has a fixed folder of its own, so a cached object never stands in for the other build's.
-# Prints how long each build took.   tests/package/reproducible.sh
+# Prints how long each build took.
+#   tests/package/reproducible.sh [--against KEPT]
+# --against takes the first build from KEPT, where tests/package/package_check.sh --keep KEPT
+# left it (built with the tests, which must not change a byte either), and builds only the second.
 set -euo pipefail
+against=
+case ${1:-} in
+  --against) against=$(realpath "${2:?--against needs a folder}") ;;
+  "") ;;
+  *) echo "usage: $0 [--against KEPT]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/../.."
 . scripts/lib/deb.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -16,7 +25,16 @@ mkdir -p "$top/second/build/with/a/longer/path"
 chmod -R 755 "$top"
 first=$top/a
 second=$top/second/build/with/a/longer/path/b
-for build in "$first 022" "$second 002"; do
+builds=("$first 022" "$second 002")
+if [ -n "$against" ]; then
+  read -r first_folder first_mask <"$against/deb-build" || fail "$against holds no kept build"
+  [ "$first_folder" != "$second" ] || fail "the kept build was made in $second itself"
+  [ "$first_mask" != 002 ] || fail "the kept build was made under umask 002, as the second is"
+  echo "# the first build: kept from $first_folder (umask $first_mask)"
+  first=$against
+  builds=("$second 002")
+fi
+for build in "${builds[@]}"; do
   read -r folder mask <<<"$build"
   start=$SECONDS
   deb_build "$folder" "$mask" nocheck >"$top/$(basename "$folder").log" 2>&1 ||
