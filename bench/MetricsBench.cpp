@@ -84,6 +84,7 @@ Time Median(std::vector<Time> times)
 {
     const auto middle = [&](auto member) {
         std::vector<double> values;
+        values.reserve(times.size());
         for (const Time& t : times) {
             values.push_back(t.*member);
         }
@@ -113,9 +114,7 @@ void Row(const char* what, Time ffmpeg, Time ffmpegOne, Time ours, int frames)
                 ours.cpu * 1000 / frames, ours.wall / ffmpeg.wall, ours.cpu / ffmpegOne.cpu);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Measure(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 60;
     const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -169,4 +168,15 @@ int main(int argc, char** argv)
     Row("SSIM", Median(ssimFf), Median(ssimFfOne), Median(ssimOurs), frames);
     std::fprintf(stderr, "(checksum %g)\n", sink);
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Measure(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qnm-metrics-bench: %s\n", e.what());
+        return 1;
+    }
 }

@@ -175,11 +175,10 @@ TEST_F(QnmConvert, CompareLinesUpFramesByOffset)
                               static_cast<std::uint8_t>(255 - 11 * x - 7 * y)};
     };
     // A file whose frame k is A's frame order[k].
-    const auto frames = [&](const std::string& name, std::vector<int> order) {
-        return dir_.Write(name, QnmWriter::Encode(8, 8, static_cast<int>(order.size()),
-                                                  [&, order](int k, int x, int y) {
-                                                      return base(order[k], x, y);
-                                                  }));
+    const auto frames = [&](const std::string& name, const std::vector<int>& order) {
+        return dir_.Write(
+            name, QnmWriter::Encode(8, 8, static_cast<int>(order.size()),
+                                    [&](int k, int x, int y) { return base(order[k], x, y); }));
     };
     const std::string a = frames("a.qnm", {0, 1, 2, 3});
     const std::string later = frames("later.qnm", {9, 0, 1, 2, 3});

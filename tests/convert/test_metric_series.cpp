@@ -54,8 +54,10 @@ TEST_F(QnmConvert, MetricSeriesGivesTheConvertersFigures)
                        QnmWriter::Rgb c = base(k, x, y);
                        // Frame 3 is left identical; the others get noise of their own in red and
                        // green.
-                       const int n =
-                           k == 3 ? 0 : noise[static_cast<std::size_t>((k * 16 + y) * 24 + x)];
+                       const int n = k == 3 ? 0
+                                            : noise.at(static_cast<std::size_t>(k) * 384 +
+                                                       static_cast<std::size_t>(y) * 24 +
+                                                       static_cast<std::size_t>(x));
                        c.r = static_cast<std::uint8_t>(std::clamp(c.r + n * (k + 1), 0, 255));
                        c.g = static_cast<std::uint8_t>(std::clamp(c.g - n, 0, 255));
                        return c;
