@@ -63,6 +63,17 @@ std::int64_t Time(std::string_view option, const std::string& text, bool positiv
     return us;
 }
 
+std::int32_t Offset(std::string_view text)
+{
+    const auto value = Integer(text.starts_with('+') ? text.substr(1) : text);
+    if (!value || *value < -kMaxCount || *value > kMaxCount) {
+        throw UsageError("--offset wants a whole number of frames from " +
+                         std::to_string(-kMaxCount) + " to " + std::to_string(kMaxCount) +
+                         ", not '" + std::string(text) + "'");
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
 Colour ParseColour(const std::string& text)
 {
     std::uint8_t rgba[4] = {};
@@ -230,6 +241,15 @@ const std::array kRows{
               .help = "--compare: stop at the end of the shorter input",
               .apply = [](Value, Options& o) { o.shortest = true; },
               .given = [](const Options& o) { return o.shortest; }},
+    OptionRow{.name = "--offset",
+              .value = "N",
+              .uses = kComparing,
+              .misuse = "--offset is for --compare",
+              .help = "--compare: pair A's frame k with B's frame k + N (N may be\n"
+                      "negative); A's frames with no such frame in B are listed as\n"
+                      "missing, and inputs of different lengths are not refused",
+              .apply = [](Value v, Options& o) { o.offset = Offset(v); },
+              .given = [](const Options& o) { return o.offset != 0; }},
     OptionRow{.name = "--help",
               .alias = "-h",
               .help = "print this help",

@@ -62,6 +62,8 @@ struct Options
     // --compare: JSON instead of lines; stop at the end of the shorter input.
     bool json = false;
     bool shortest = false;
+    // --compare: B's frame k + offset is compared with A's frame k.
+    std::int32_t offset = 0;
 
     // Whether the options cut the input down (then a long input is no reason to refuse).
     bool Cut() const { return durationUs || frames || every > 1; }

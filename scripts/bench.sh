@@ -44,3 +44,6 @@ scripts/bench-convert.sh "$build"
 
 # ---- qnm-convert --compare: speed against FFmpeg's psnr filter, and peak memory --------------
 scripts/bench-compare.sh "$build"
+
+# ---- PSNR and SSIM in memory against FFmpeg's psnr and ssim filters on a 1080p pair ----------
+taskset -c "$cpus" "$build/bench/qnm-metrics-bench" "${QNM_BENCH_FRAMES:-60}" "$reps"

@@ -106,8 +106,9 @@ TEST_F(QnmConvert, EachOptionGoesOnlyWithTheRunsItsRowAllows)
     const std::string clip = Clip(2);
     const std::string qnm = Animation("a.qnm", 4, 4, 2);
     const std::map<std::string, std::string> sample{
-        {"--size", "2x2"}, {"--start", "0.1"}, {"--duration", "0.1"},   {"--frames", "1"},
-        {"--every", "2"},  {"--fps", "30"},    {"--start-number", "3"}, {"--background", "white"},
+        {"--size", "2x2"},       {"--start", "0.1"},        {"--duration", "0.1"},
+        {"--frames", "1"},       {"--every", "2"},          {"--fps", "30"},
+        {"--start-number", "3"}, {"--background", "white"}, {"--offset", "1"},
     };
     struct Run
     {
