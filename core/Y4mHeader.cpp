@@ -165,25 +165,6 @@ std::optional<std::string> ApplyTags(std::string_view tags, Header& header)
 
 } // namespace
 
-std::string Header::SamplingText() const
-{
-    if (format == nullptr) {
-        return "?";
-    }
-    std::string text;
-    if (!format->hasChroma) {
-        text = "gray";
-    } else if (format->chromaShiftX == 2) {
-        text = "4:1:1";
-    } else {
-        text = format->chromaShiftY == 1 ? "4:2:0" : format->chromaShiftX == 1 ? "4:2:2" : "4:4:4";
-    }
-    if (format->bitDepth > 8) {
-        text += " " + std::to_string(format->bitDepth) + "-bit";
-    }
-    return text;
-}
-
 bool HasMagic(std::span<const std::uint8_t> start)
 {
     const std::string_view text(reinterpret_cast<const char*>(start.data()),

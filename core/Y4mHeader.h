@@ -40,9 +40,6 @@ struct Header
     std::optional<RawVideo::Range> range; // from XCOLORRANGE=FULL or LIMITED
     std::int64_t lineLength = 0;          // the header line with its newline
     std::int64_t frameBytes = 0;          // samples of one frame, FRAME line not counted
-
-    // "4:2:0 10-bit", "gray 16-bit", "4:4:4"
-    std::string SamplingText() const;
 };
 
 // Whether the bytes start as a Y4M file does.

@@ -118,6 +118,24 @@ const SampleFormat* FindFormat(std::string_view name)
     return nullptr;
 }
 
+std::string SamplingName(const SampleFormat& format)
+{
+    if (format.IsRgb()) {
+        return std::string(format.name);
+    }
+    std::string text = !format.hasChroma          ? "gray"
+                       : format.chromaShiftX == 2 ? "4:1:1"
+                       : format.chromaShiftY == 1 ? "4:2:0"
+                       : format.chromaShiftX == 1 ? "4:2:2"
+                                                  : "4:4:4";
+    if (format.bitDepth > 8) {
+        text += ' ';
+        text += std::to_string(format.bitDepth);
+        text += "-bit";
+    }
+    return text;
+}
+
 std::string_view MatrixName(Matrix matrix)
 {
     switch (matrix) {

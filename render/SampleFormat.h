@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace RawVideo {
@@ -53,6 +54,9 @@ struct SampleFormat
 std::span<const SampleFormat> KnownFormats();
 // The format FFmpeg calls `name`; nothing for a name not in KnownFormats().
 const SampleFormat* FindFormat(std::string_view name);
+
+// "4:2:0 10-bit", "4:4:4", "gray 16-bit"; an RGB format by its name ("rgb24").
+std::string SamplingName(const SampleFormat& format);
 
 // The YUV to RGB rules. A file that names neither gets FFmpeg's defaults: BT.601, limited range.
 enum class Matrix : std::uint8_t { Bt601, Bt709, Bt2020 };

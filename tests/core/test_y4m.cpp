@@ -52,7 +52,7 @@ TEST(Y4mHeader, ColourSpacesGiveFormatsAndFrameSizes)
         const auto& header = std::get<Y4m::Header>(parsed);
         EXPECT_EQ(header.format->name, c.format);
         EXPECT_EQ(header.frameBytes, c.frameBytes);
-        EXPECT_EQ(header.SamplingText(), c.sampling);
+        EXPECT_EQ(RawVideo::SamplingName(*header.format), c.sampling);
         EXPECT_EQ(header.lineLength, static_cast<std::int64_t>(c.line.size()));
     }
 }
