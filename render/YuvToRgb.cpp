@@ -120,7 +120,8 @@ struct Taps
 Taps TapsAt(std::int64_t i, std::int64_t from, std::int64_t to)
 {
     Taps taps{};
-    const double step = static_cast<double>(((from << 16) + to / 2) / to) / 65536.0;
+    const std::int64_t fixedStep = ((from << 16) + to / 2) / to; // 16.16, rounded as there
+    const double step = static_cast<double>(fixedStep) / 65536.0;
     const double position = (static_cast<double>(i) + 0.5) * step - 0.5;
     taps.count = static_cast<int>(std::clamp<std::int64_t>(from - 2, 1, 5));
     const auto first = static_cast<std::int64_t>(std::trunc(position - (taps.count - 2) / 2.0));
