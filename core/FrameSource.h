@@ -38,6 +38,20 @@ public:
     virtual bool ReadFrame(std::int32_t k, const PlaneSpans& planes) const = 0;
     // The file's version now, so that planes read from it can be known to be still current.
     virtual AnimationFile::Version CurrentVersion() const = 0;
+
+    // The file's own samples at pixel (x, y) of frame k, where they are not the R G B shown (Y Cb
+    // Cr at the file's bit depth); nothing when they are, or when the frame is not in the file.
+    struct Samples
+    {
+        std::array<const char*, 3> names; // "Y", "Cb", "Cr"
+        std::array<std::uint16_t, 3> values;
+        int bitDepth;
+    };
+    virtual std::optional<Samples> SamplesAt(std::int32_t k, std::int32_t x, std::int32_t y) const
+    {
+        (void)k, (void)x, (void)y;
+        return std::nullopt;
+    }
 };
 
 // A file opened in the format it is in, or why it cannot be shown ("not a Quenmoor animation",

@@ -2,6 +2,11 @@
 #include "core/QnmFrameSource.h"
 
 #include "core/QnmReader.h"
+#include "core/RawFrameSource.h"
+#include "core/Y4mFrameSource.h"
+#include "core/Y4mHeader.h"
+
+#include <array>
 
 namespace Module1 {
 
@@ -38,7 +43,18 @@ bool QnmFrameSource::ReadFrame(std::int32_t k, const PlaneSpans& planes) const
 
 OpenedSource OpenSource(const std::string& path)
 {
-    // The one format so far; another one is tried here before QNM's "not a Quenmoor animation".
+    // What a file says of itself comes first; a raw file has no header, only its name.
+    std::array<std::uint8_t, 10> start{};
+    const AnimationFile file = AnimationFile::Open(path);
+    const std::int64_t got = file.ReadAt(0, start);
+    const std::span<const std::uint8_t> first(
+        start.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    if (Y4m::HasMagic(first)) {
+        return Y4mFrameSource::Open(path);
+    }
+    if (!QnmFormat::HasMagic(first) && HasRawExtension(path)) {
+        return RawFrameSource::OpenByName(path);
+    }
     return QnmFrameSource::Open(path);
 }
 

@@ -39,6 +39,10 @@ taskset -c "$cpus" "$build/bench/qnm-bench" --benchmark_repetitions="$reps" \
 taskset -c "$cpu" "$build/bench/qnm-bench" --quality >"$out/quality.tsv"
 python3 bench/report.py "$out/times.json" "$out/threads.json" "$out/quality.tsv"
 
+# ---- raw frames to RGB: ours against libswscale's same conversion ------------------------------
+echo
+taskset -c "$cpu" "$build/bench/qnm-bench-yuv"
+
 # ---- qnm-convert: import speed against FFmpeg's command line, and peak memory ----------------
 scripts/bench-convert.sh "$build"
 

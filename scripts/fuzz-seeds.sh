@@ -63,4 +63,28 @@ header offsets-past-2pow63 2147483646 2147483646 32768 0 QNM1 64
 # For --info: a whole file with trailing bytes, and one cut inside the blue block.
 animation trailing-bytes 3 2 4 0 "" 9
 animation cut-in-blue-block 4 3 5 0 $((20 + 2 * 5 * 12 + 2 * 12 + 5))
+
+# Y4M files: constant and varying FRAME lines, high bit depth, a short last frame, a header
+# that lies about the frame size, and unknown tags.
+y4m() { # NAME HEADER FRAMELINE... (each FRAME line followed by SIZE bytes; SIZE first)
+  local name=$1 header=$2 size=$3
+  shift 3
+  { printf '%s\n' "$header"; for line in "$@"; do printf '%s\n' "$line"; head -c "$size" /dev/zero | tr '\0' 'a'; done; } >"$out/$name"
+}
+y4m y4m-mono-3 "YUV4MPEG2 W4 H2 F25:1 Ip A1:1 Cmono" 8 FRAME FRAME FRAME
+y4m y4m-420-varying "YUV4MPEG2 W4 H2 C420jpeg XYSCSS=420JPEG" 12 FRAME "FRAME Ixx" FRAME
+y4m y4m-420p10-full "YUV4MPEG2 W2 H2 C420p10 XCOLORRANGE=FULL" 12 FRAME FRAME
+y4m y4m-444p16-lies "YUV4MPEG2 W3 H3 C444p16" 20 FRAME FRAME
+y4m y4m-411-unknown-tags "YUV4MPEG2 W8 H1 C411 Zz Q9" 12 FRAME "FRAME Xabc"
+printf 'YUV4MPEG2 W4 H2 Cmono\nFRAME\n123' >"$out/y4m-short-frame"
+
+# Raw file names for the geometry guess: 8 bytes of file length (little-endian), then the path.
+raw_name() { # NAME LENGTH PATH
+  python3 -c 'import struct,sys; sys.stdout.buffer.write(struct.pack("<q", int(sys.argv[1])) + sys.argv[2].encode())' "$2" "$3" >"$out/$1"
+}
+raw_name raw-1080p10 $((1920 * 1080 * 3 * 100)) take_1920x1080_50fps_yuv420p10le.yuv
+raw_name raw-folder-cif $((352 * 288 * 3 / 2 * 10)) foreman_cif/foreman.yuv
+raw_name raw-half-frame $((1920 * 1080 * 3 / 4 * 199)) clip_1920x1080.yuv
+raw_name raw-no-size $((1280 * 720 * 3)) /data/clip.rgb
+raw_name raw-two-sizes $((1280 * 720 * 3 / 2 * 9)) a_1920x1080_to_1280X720_29.97fps_10bit.yuv
 echo "$(ls "$out" | wc -l) seeds in $out"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and fuzzes them for a bounded time from the seed corpus:
-#   scripts/fuzz.sh [SECONDS]   (default 60: two thirds for the viewer, a sixth each for the
-#                                thumbnailer and the converter's QNM reading)
+#   scripts/fuzz.sh [SECONDS]   (default 60: half for the viewer, a sixth each for the
+#                                thumbnailer and the converter's QNM reading, a twelfth each for
+#                                the Y4M header and the raw file name guess)
 # The corpora grow in build-fuzz/corpus-* across runs; a crashing input lands in
 # build-fuzz/artifacts and makes the script fail. One process at a time, at low priority.
 set -euo pipefail
@@ -34,6 +35,8 @@ run() { # target seconds
   return "$status"
 }
 
-run qnm_fuzz_load $((seconds * 2 / 3))
+run qnm_fuzz_load $((seconds / 2))
 run qnm_fuzz_thumbnail $((seconds / 6))
-run qnm_fuzz_convert $((seconds - seconds * 2 / 3 - seconds / 6))
+run qnm_fuzz_convert $((seconds / 6))
+run qnm_fuzz_y4m $((seconds / 12))
+run qnm_fuzz_raw_name $((seconds - seconds / 2 - 2 * (seconds / 6) - seconds / 12))

@@ -2,6 +2,7 @@
 // Loading animations into the real window (offscreen): the start-up load, refusals, and what a
 // failed or refused load leaves behind.
 #include "render/Scaler.h"
+#include "render/YuvToRgb.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/Pixels.h"
@@ -53,6 +54,7 @@ private slots:
     void loadingWhileAwayFromFrameZeroDrawsThroughTheScrollBarToo();
     void truncatedFrameShowsBlackNotThePreviousFrame();
     void largeStepFollowsTheFrameCount();
+    void rawVideoAndY4mOpenThroughTheSameLoad();
 
 private:
     Fixtures::ScratchDir dir_;
@@ -303,6 +305,49 @@ void TestLoading::emptyAnimationAfterAnotherLeavesNoFrameOnScreen()
             QCOMPARE(image.pixel(x, y) | 0xFF000000u, qRgb(0, 0, 0));
         }
     }
+}
+
+// Raw video is shown through the same load and frame path as QNM: frame 0 at once, the scroll
+// bar over its frames, the colours of the conversion; a raw name that settles nothing is refused
+// with its reason.
+void TestLoading::rawVideoAndY4mOpenThroughTheSameLoad()
+{
+    // Flat 4:4:4 frames: frame k is Y Cb Cr = (81 + 20k, 90, 240).
+    std::vector<std::uint8_t> raw;
+    for (int k = 0; k < 3; ++k) {
+        for (const int sample : {81 + 20 * k, 90, 240}) {
+            raw.insert(raw.end(), 8 * 6, static_cast<std::uint8_t>(sample));
+        }
+    }
+    std::uint8_t r = 0, g = 0, b = 0;
+    const std::uint8_t pixel[3] = {101, 90, 240};
+    RawVideo::ToRgbReference(*RawVideo::FindFormat("yuv444p"), {}, 1, 1, pixel,
+                             {{&r, 1}, {&g, 1}, {&b, 1}});
+    std::vector<std::uint8_t> y4m{'Y', 'U', 'V', '4', 'M', 'P', 'E', 'G', '2', ' ', 'W',
+                                  '8', ' ', 'H', '6', ' ', 'C', '4', '4', '4', '\n'};
+    for (int k = 0; k < 3; ++k) {
+        for (const char c : std::string("FRAME\n")) {
+            y4m.push_back(static_cast<std::uint8_t>(c));
+        }
+        y4m.insert(y4m.end(), raw.begin() + k * 144, raw.begin() + (k + 1) * 144);
+    }
+    for (const auto& path :
+         {dir_.Write("flat_8x6_yuv444p.yuv", raw), dir_.Write("flat.y4m", y4m)}) {
+        Module1::ViewerState state;
+        Form1 form(state, path);
+        QCOMPARE(state.LoadState, 0);
+        QCOMPARE(form.HScroll1->Max(), std::int16_t{2});
+        form.HScroll1->SetValue(1);
+        QCOMPARE(form.windowTitle(), QString("1"));
+        QCOMPARE(Centre(form), qRgb(r, g, b));
+    }
+    ModalAnswerer answerer;
+    Module1::ViewerState state;
+    Form1 form(state, dir_.Write("clip_8x6.yuv", std::vector<std::uint8_t>(100, 1)));
+    QCOMPARE(answerer.messages,
+             QStringList{"cannot tell the frame size of this raw video: the name says 8x6; the "
+                         "length is 1.39 frames of yuv420p"});
+    QCOMPARE(state.LoadState, -1);
 }
 
 QTEST_MAIN(TestLoading)
