@@ -17,6 +17,7 @@ namespace {
 // Encoders log from their own threads.
 std::mutex g_logMutex;
 std::string g_firstError;
+LoggedErrors g_errorCount;
 
 extern "C" void RecordLine(void* context, int level, const char* format, va_list arguments)
 {
@@ -34,7 +35,12 @@ extern "C" void RecordLine(void* context, int level, const char* format, va_list
     if (item != nullptr && *item != nullptr && (*item)->item_name != nullptr) {
         text = std::string((*item)->item_name(context)) + ": " + text;
     }
+    const bool decoder =
+        item != nullptr && *item != nullptr &&
+        ((*item)->get_category != nullptr ? (*item)->get_category(context) : (*item)->category) ==
+            AV_CLASS_CATEGORY_DECODER;
     const std::lock_guard lock(g_logMutex);
+    ++(decoder ? g_errorCount.decoder : g_errorCount.other);
     if (g_firstError.empty()) {
         g_firstError = text;
     }
@@ -81,6 +87,12 @@ void RecordAvLog()
 void ForgetAvLog()
 {
     TakeLogged();
+}
+
+LoggedErrors LoggedErrorCount()
+{
+    const std::lock_guard lock(g_logMutex);
+    return g_errorCount;
 }
 
 FramePtr NewFrame()

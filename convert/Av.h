@@ -11,6 +11,7 @@ extern "C" {
 
 #include "core/Failure.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,15 @@ std::string AvError(int code);
 void RecordAvLog();
 // Forgets error lines logged so far (by a step that recovered from them).
 void ForgetAvLog();
+
+// Error lines FFmpeg logged since the program started: those of decoders, and all the others
+// (demuxers, parsers). A decoder or demuxer that meets damaged data says so only there, as
+// FFmpeg's own command line shows it ("File ended prematurely", "overread 8").
+struct LoggedErrors
+{
+    std::uint64_t decoder = 0, other = 0;
+};
+LoggedErrors LoggedErrorCount();
 
 struct InputCloser
 {

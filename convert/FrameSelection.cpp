@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace Convert {
 
@@ -16,6 +17,11 @@ double StreamFrames(const AVFormatContext* input, const AVStream* stream)
 {
     const double rate = FrameRate(stream);
     double total = static_cast<double>(stream->nb_frames);
+    const bool editLists = std::string_view(input->iformat->name).starts_with("mov,");
+    if (editLists && total > 0 && rate > 0 && stream->duration > 0) {
+        total = std::min(total, std::round(static_cast<double>(stream->duration) *
+                                           av_q2d(stream->time_base) * rate));
+    }
     if (total <= 0 && rate > 0) {
         const double seconds =
             stream->duration != AV_NOPTS_VALUE
@@ -69,7 +75,16 @@ std::optional<std::int64_t> Selection::StampUs(const AVFrame* frame) const
 
 Selection::Verdict Selection::Judge(const AVFrame* frame)
 {
-    const std::int64_t at = TimeUs(frame);
+    return JudgeAt(TimeUs(frame));
+}
+
+Selection::Verdict Selection::JudgeMissing()
+{
+    return JudgeAt(UnstampedUs());
+}
+
+Selection::Verdict Selection::JudgeAt(std::int64_t at)
+{
     ++decoded_;
     if (at < o_.startUs) {
         return Verdict::Skip;
@@ -87,12 +102,27 @@ Selection::Verdict Selection::Judge(const AVFrame* frame)
     return Verdict::Keep;
 }
 
-std::int64_t Selection::TimeUs(const AVFrame* frame) const
+std::int64_t Selection::TimeUs(const AVFrame* frame)
 {
     if (const auto stamp = StampUs(frame)) {
+        lastStampUs_ = stamp;
+        sinceStamp_ = 0;
         return *stamp;
     }
-    return rate_ > 0 ? static_cast<std::int64_t>(static_cast<double>(decoded_) * 1e6 / rate_) : 0;
+    return UnstampedUs();
+}
+
+std::int64_t Selection::UnstampedUs()
+{
+    if (rate_ <= 0) {
+        return lastStampUs_.value_or(0);
+    }
+    if (!lastStampUs_) {
+        return static_cast<std::int64_t>(static_cast<double>(decoded_) * 1e6 / rate_);
+    }
+    ++sinceStamp_;
+    return *lastStampUs_ +
+           static_cast<std::int64_t>(static_cast<double>(sinceStamp_) * 1e6 / rate_);
 }
 
 } // namespace Convert

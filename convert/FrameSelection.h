@@ -15,7 +15,9 @@ namespace Convert {
 // guess from the timestamps' time base, sometimes far off, so it is not used.)
 double FrameRate(const AVStream* stream);
 
-// How many frames the stream has, from what the container says; 0 when unknown.
+// How many frames the stream has, from what the container says; 0 when unknown. An MP4's count
+// is cut to the stream's duration, which an edit list may shorten: the samples it leaves out are
+// decoded but never shown.
 double StreamFrames(const AVFormatContext* input, const AVStream* stream);
 
 // How many of `total` frames at `rate` the selection will have; 0 when unknown. Only a guess (a
@@ -42,11 +44,22 @@ public:
     enum class Verdict { Skip, Keep, Stop };
 
     Verdict Judge(const AVFrame* frame);
+    // A frame that arrived damaged or not at all, judged as if it had come without a timestamp:
+    // it takes its place in the selection (--every, --frames), and Keep says it was one of those
+    // asked for, so lost.
+    Verdict JudgeMissing();
+
+    // Frames judged Keep so far, those lost included.
+    std::int64_t Kept() const { return kept_; }
 
 private:
-    // The frame's time from the start of the stream; counted from the frame rate when the frame
-    // has no timestamp (a lone image has none).
-    std::int64_t TimeUs(const AVFrame* frame) const;
+    Verdict JudgeAt(std::int64_t us);
+
+    // The frame's time from the start of the stream. A frame without a timestamp (a lone image,
+    // MPEG-PS's last frame) is dated one frame after the frame before it, counting from the last
+    // one that had a timestamp, or from the first frame when none had.
+    std::int64_t TimeUs(const AVFrame* frame);
+    std::int64_t UnstampedUs();
 
     const Options& o_;
     AVRational timeBase_{1, 1};
@@ -54,6 +67,8 @@ private:
     double rate_ = 0;
     bool counted_ = false;
     std::int64_t decoded_ = 0, selected_ = 0, kept_ = 0;
+    std::optional<std::int64_t> lastStampUs_;
+    std::int64_t sinceStamp_ = 0; // frames judged since the one at lastStampUs_
 };
 
 } // namespace Convert

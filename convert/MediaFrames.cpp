@@ -15,7 +15,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace Convert {
@@ -27,6 +29,12 @@ std::string TooManyFrames(std::int64_t frames, bool estimate)
            std::to_string(estimate ? frames : QnmFormat::kMaxFrameCount) +
            " frames, more than the " + std::to_string(QnmFormat::kMaxFrameCount) +
            " a QNM file can hold: cut it with --duration, --frames or --every";
+}
+
+// The decoder filled in what it could not decode (concealment) or marked the frame broken.
+bool Concealed(const AVFrame* frame)
+{
+    return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
 
 } // namespace
@@ -92,6 +100,10 @@ struct MediaFrames::State
             const std::optional<std::int64_t> first = selection->StampUs(frame.get());
             if (first && *first <= o.startUs) {
                 pending = true;
+                // A decoder starting anew after a seek may complain of what it missed before
+                // the key frame; only frames the selection reaches tell of damage.
+                warmingUp = true;
+                logged = LoggedErrorCount();
                 return;
             }
             av_frame_unref(frame.get());
@@ -134,8 +146,6 @@ struct MediaFrames::State
             av_guess_sample_aspect_ratio(input.get(), input->streams[streamIndex], nullptr);
         if (!IsList()) {
             selection.emplace(o, input.get(), stream);
-        } else if (!selection) {
-            selection.emplace(o, double{kSequenceRate});
         }
         draining = false;
         read = false;
@@ -154,7 +164,7 @@ struct MediaFrames::State
                     throw;
                 }
                 budget.ThrowIfRefused();
-                Skipped();
+                LostOne();
             }
         }
         return false;
@@ -201,6 +211,11 @@ struct MediaFrames::State
                 return;
             }
             const bool ours = packet->stream_index == streamIndex;
+            if (ours && (packet->flags & AV_PKT_FLAG_CORRUPT) != 0) {
+                // Cut short or failed its checksum: its frame is not the one written.
+                damageSeen = true;
+                corruptStamps.insert(packet->pts);
+            }
             if (ours) {
                 Send(packet.get());
             }
@@ -217,12 +232,38 @@ struct MediaFrames::State
     {
         budget.ThrowIfRefused();
         if (e == AVERROR(ENOMEM)) {
-            throw std::bad_alloc();
+            throw MemoryRefused();
         }
         if (!tolerant) {
             throw Failure(Current(), "decode error: " + AvError(e));
         }
-        Skipped();
+        LostOne();
+    }
+
+    // A frame that could not be decoded: lost when the selection would have kept it.
+    void LostOne()
+    {
+        damageSeen = true;
+        if (selection->JudgeMissing() == Selection::Verdict::Keep) {
+            Skipped();
+        }
+    }
+
+    // FFmpeg could not allocate what a frame needs: the memory budget's refusal, with the
+    // figures of frames of the size being decoded, rather than damage.
+    Failure MemoryRefused() const
+    {
+        FramePtr like = NewFrame();
+        like->width = decoder->width;
+        like->height = decoder->height;
+        like->format = decoder->pix_fmt;
+        const MemoryBudget::Bytes needed = budget.Needed(decoder.get(), like.get());
+        const MemoryBudget::Bytes limit = MemoryBudget::Budget(MemoryBudget::Current());
+        // The decoder's own buffers come on top of what the budget counts, so the figures
+        // may say the frames fitted: then the rest is what did not.
+        return Failure(
+            path, MemoryBudget::TooLargeReason(decoder->width, decoder->height, needed, limit) +
+                      (needed > limit ? "" : " and FFmpeg's own buffers did not fit beside them"));
     }
 
     // Counts a frame that could not be decoded, and which file it was in.
@@ -265,20 +306,53 @@ struct MediaFrames::State
         ++count;
     }
 
-    // Once the input showed damage, the frames its container announced that never came are
-    // lost too: a file cut short loses every frame after the cut. (Without damage the count is
-    // not questioned: edit lists make a sound file's frames fewer than its samples.)
+    // At the end of the input, the frames of the selection that never came are lost: a file
+    // cut short loses every frame after the cut. The count the container announced is trusted
+    // when an index gave it, or when the input showed damage; a count estimated from a duration
+    // alone is not (a longer audio track lengthens it).
     void CountLost()
     {
-        if (IsList() || o.startUs > 0 || (undecodable == 0 && !readError)) {
+        damageSeen = damageSeen || readError || NewLogLines().other > 0;
+        if (IsList() || (!damageSeen && stream->nb_frames <= 0)) {
             return;
         }
-        const std::int64_t lost = stream->nb_frames - decoded - undecodable;
-        undecodable += std::max<std::int64_t>(lost, readError && undecodable == 0 ? 1 : 0);
+        const std::int64_t missing = expected - selection->Kept();
+        const std::int64_t before = undecodable;
+        undecodable += std::max<std::int64_t>(missing, 0);
+        if (readError && undecodable == 0) {
+            ++undecodable; // at least the frame the read stopped in
+        }
+        if (undecodable > before && firstDamaged.empty()) {
+            firstDamaged = path;
+        }
+    }
+
+    // Error lines FFmpeg logged since the last look, by the decoder and by the rest.
+    LoggedErrors NewLogLines()
+    {
+        const LoggedErrors now = LoggedErrorCount();
+        const LoggedErrors added{now.decoder - logged.decoder, now.other - logged.other};
+        logged = now;
+        return warmingUp ? LoggedErrors{} : added;
+    }
+
+    // Whether the frame just decoded is damaged: concealed, from a packet the demuxer flagged,
+    // or, from a decoder that decodes one frame at a time in this thread, complained of as it
+    // was decoded (a JPEG without its end).
+    bool Damaged()
+    {
+        const LoggedErrors lines = NewLogLines();
+        damageSeen = damageSeen || lines.decoder > 0 || lines.other > 0;
+        const bool flagged = frame->pts != AV_NOPTS_VALUE && corruptStamps.erase(frame->pts) > 0;
+        const bool complained = lines.decoder > 0 && decoder->active_thread_type != FF_THREAD_FRAME;
+        return Concealed(frame.get()) || flagged || complained;
     }
 
     bool readError = false;
-    std::int64_t decoded = 0; // frames decoded, kept or not
+    bool damageSeen = false; // the input showed damage: lost frames are counted
+    bool warmingUp = false;  // decoding from a seek up to the first frame selected
+    LoggedErrors logged = LoggedErrorCount();
+    std::set<std::int64_t> corruptStamps; // timestamps of packets flagged as corrupt
 };
 
 MediaFrames::MediaFrames(const std::string& path, const Options& options, Damage damage)
@@ -291,6 +365,7 @@ MediaFrames::MediaFrames(const std::string& path, const Options& options, Damage
         s.expected =
             ExpectedFrames(StreamFrames(s.input.get(), s.stream), FrameRate(s.stream), options);
     } else {
+        s.selection.emplace(options, double{kSequenceRate});
         if (!s.OpenListFile()) {
             throw Failure(path, "no file of it could be read");
         }
@@ -326,13 +401,20 @@ bool MediaFrames::Next()
             s.DecodeError(e);
             continue;
         }
-        ++s.decoded;
+        const bool damaged = s.Damaged();
         const Selection::Verdict verdict = s.selection->Judge(s.frame.get());
-        if (verdict == Selection::Verdict::Keep) {
+        const bool kept = verdict == Selection::Verdict::Keep && (!damaged || !s.tolerant);
+        if (verdict != Selection::Verdict::Skip) {
+            s.warmingUp = false;
+        }
+        if (verdict == Selection::Verdict::Keep && damaged && s.tolerant) {
+            s.Skipped();
+        }
+        if (kept) {
             s.Keep();
         }
         av_frame_unref(s.frame.get());
-        if (verdict == Selection::Verdict::Keep) {
+        if (kept) {
             return true;
         }
         s.ended = verdict == Selection::Verdict::Stop;
