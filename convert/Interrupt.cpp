@@ -33,6 +33,14 @@ void Install()
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored when we started stays ignored: a shell runs background jobs with
+        // SIGINT ignored, nohup with SIGHUP ignored, so that Ctrl+C or a hang-up spares them.
+        struct sigaction inherited
+        {
+        };
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(signal, &action, nullptr);
     }
     // A write past `ulimit -f` then fails with EFBIG and a message instead of killing us.

@@ -77,6 +77,26 @@ TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
     EXPECT_EQ(ChildProcess::Run(QNM_CONVERT, {original, P("o.mkv")}, options).status, 0);
 }
 
+// A signal ignored when the converter started stays ignored: a shell's background job (SIGINT),
+// nohup (SIGHUP). The conversion then finishes as if the signal had not come.
+TEST_F(QnmConvert, SignalsIgnoredAtStartStayIgnored)
+{
+    const std::string original = Animation("a.qnm", 16, 16, 3);
+    for (const char* signal : {"INT", "HUP"}) {
+        SCOPED_TRACE(signal);
+        fs::remove(P("o.mkv"));
+        ChildProcess::Options options;
+        options.environment = {std::string("QNM_CONVERT_TEST_SIGNALS=committing:") + signal};
+        const Result r =
+            ChildProcess::Run("sh",
+                              {"-c", std::string("trap '' ") + signal + "; exec \"$0\" \"$@\"",
+                               QNM_CONVERT, original, P("o.mkv")},
+                              options);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_TRUE(fs::exists(P("o.mkv")));
+    }
+}
+
 // An input that blocks while it is opened (a FIFO with a writer that sends nothing) is left at
 // Ctrl+C through FFmpeg's interrupt callback, with the writer still open.
 TEST_F(QnmConvert, AnInputThatBlocksOnOpenIsInterrupted)
