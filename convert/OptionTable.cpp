@@ -27,12 +27,13 @@ std::optional<std::int64_t> Integer(std::string_view text)
     return value;
 }
 
-std::int32_t Count(std::string_view option, std::string_view text, std::int64_t max)
+std::int32_t Count(std::string_view option, std::string_view text, std::int64_t max,
+                   std::int64_t min = 1)
 {
     const auto value = Integer(text);
-    if (!value || *value < 1 || *value > max) {
-        throw UsageError(std::string(option) + " wants a whole number from 1 to " +
-                         std::to_string(max) + ", not '" + std::string(text) + "'");
+    if (!value || *value < min || *value > max) {
+        throw UsageError(std::string(option) + " wants a whole number from " + std::to_string(min) +
+                         " to " + std::to_string(max) + ", not '" + std::string(text) + "'");
     }
     return static_cast<std::int32_t>(*value);
 }
@@ -159,10 +160,8 @@ const std::array kRows{
               .uses = kExporting,
               .tolerated = kAnyRun,
               .help = "exporting PNG files: number the first file N (default 0)",
-              .apply =
-                  [](Value v, Options& o) {
-                      o.startNumber = v == "0" ? 0 : Count("--start-number", v, kMaxCount);
-                  },
+              .apply = [](Value v,
+                          Options& o) { o.startNumber = Count("--start-number", v, kMaxCount, 0); },
               .given = [](const Options& o) { return o.startNumber != 0; }},
     OptionRow{.name = "--yuv444",
               .uses = kExporting,

@@ -100,7 +100,9 @@ std::string ResolveTarget(const std::string& path)
     }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
-        throw Failure(path, "a symbolic link to a missing file");
+        throw Failure(path, errno == ELOOP    ? "a loop of symbolic links"
+                            : errno == ENOENT ? "a symbolic link to a missing file"
+                                              : Reason(errno));
     }
     return resolved;
 }

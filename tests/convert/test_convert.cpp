@@ -52,6 +52,9 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{"--size", "0x10", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "-5", Clip(), P("o.qnm")}, "--size wants a whole number from 1", 2},
         {{"--size", "x", Clip(), P("o.qnm")}, "--size wants WIDTHxHEIGHT", 2},
+        {{"--start-number", "-1", good, P("o%d.png")},
+         "--start-number wants a whole number from 0",
+         2},
         {{"--background", "nocolour", Clip(), P("o.qnm")}, "--background wants a colour", 2},
         {{"--stored-pixels", good, P("o.mkv")}, "are for making QNM files", 2},
         {{P("none%03d.png"), P("o.qnm")}, "none%03d.png: no file matches this pattern", 1},
@@ -106,6 +109,22 @@ TEST_F(QnmConvert, OutputsAreReplacedOnlyWhenAskedAndOnlyWhenRegular)
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(fs::read_symlink(P("null.mkv")), "/dev/null");
+
+    // Links that lead nowhere are left as they are, each called what it is.
+    fs::create_symlink(P("nothing.mkv"), P("dangling.mkv"));
+    fs::create_symlink(P("loop-b.mkv"), P("loop-a.mkv"));
+    fs::create_symlink(P("loop-a.mkv"), P("loop-b.mkv"));
+    struct Link
+    {
+        std::string name, message;
+    };
+    for (const Link& link : {Link{"dangling.mkv", "a symbolic link to a missing file"},
+                             Link{"loop-a.mkv", "a loop of symbolic links"}}) {
+        r = Convert({"--force", good, P(link.name)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find(link.name + ": " + link.message), std::string::npos) << r.errors;
+        EXPECT_TRUE(fs::is_symlink(P(link.name)));
+    }
 
     const std::string odd = P("") + "/o\xff.mkv"; // not UTF-8: the very bytes name the file
     ASSERT_EQ(Convert({good, odd}).status, 0);
