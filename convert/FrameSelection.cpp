@@ -39,7 +39,9 @@ std::int64_t ExpectedFrames(double total, double rate, const Options& o)
         return 0;
     }
     if (rate > 0) {
-        total -= std::floor(static_cast<double>(o.startUs) / 1e6 * rate);
+        // Frame k is at k / rate: those before the start are the k below start x rate (less
+        // a hair, as 2.2 x 25 is 55.000000000000007 in binary).
+        total -= std::ceil(static_cast<double>(o.startUs) / 1e6 * rate - 1e-6);
         if (o.durationUs) {
             total = std::min(total, std::ceil(static_cast<double>(*o.durationUs) / 1e6 * rate));
         }

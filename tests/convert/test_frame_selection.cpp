@@ -109,5 +109,38 @@ TEST_F(QnmConvert, StartAndDurationPickTheFramesFfmpegPicks)
     }
 }
 
+// A --start a tenth of a second before the end keeps the last two frames the whole file decodes
+// to: the last frame of an MPEG program stream has no timestamp, and is dated from the frame
+// before it, not counted from the seek.
+TEST_F(QnmConvert, AStartNearTheEndKeepsTheLastFrames)
+{
+    struct Container
+    {
+        std::string name;
+        std::vector<std::string> encode;
+    };
+    const Container containers[] = {
+        {"end.mpg", {"-c:v", "mpeg2video", "-g", "30", "-bf", "2", "-c:a", "mp2"}},
+        {"end.mp4", {"-c:v", "libx264", "-g", "30", "-bf", "2"}},
+        {"end.mkv", {"-c:v", "libx264", "-g", "30", "-c:a", "libopus"}},
+    };
+    const std::size_t frameBytes = 3 * 64 * 48;
+    for (const Container& c : containers) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25",
+                                           "-f", "lavfi", "-i", "sine", "-t", "4"};
+        arguments.insert(arguments.end(), c.encode.begin(), c.encode.end());
+        arguments.push_back(P(c.name));
+        Ffmpeg(arguments);
+        const Bytes all = Reference(P(c.name), {"-fps_mode", "passthrough"});
+        ASSERT_EQ(all.size(), 100 * frameBytes);
+        const Result r = Convert({"--force", "--start", "3.9", P(c.name), P("end.qnm")});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const Qnm q = ReadQnm(P("end.qnm"));
+        EXPECT_EQ(q.frames, 2);
+        EXPECT_TRUE(q.gbrp == Bytes(all.end() - 2 * frameBytes, all.end()));
+    }
+}
+
 } // namespace
 } // namespace ConvertTest
