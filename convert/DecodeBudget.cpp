@@ -10,10 +10,16 @@ namespace Convert {
 
 MemoryBudget::Bytes DecodeBudget::Needed(const AVCodecContext* decoder, const AVFrame* frame) const
 {
-    std::int32_t width = 0, height = 0;
-    TargetSize(o_, frame->width, frame->height, sar, width, height);
-    return ImportBytes(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                       std::max(decoder->thread_count, 1) + 1, width, height);
+    return Needed(decoder, frame->width, frame->height, frame->format);
+}
+
+MemoryBudget::Bytes DecodeBudget::Needed(const AVCodecContext* decoder, int width, int height,
+                                         int format) const
+{
+    std::int32_t targetWidth = 0, targetHeight = 0;
+    TargetSize(o_, width, height, sar, targetWidth, targetHeight);
+    return ImportBytes(width, height, static_cast<AVPixelFormat>(format),
+                       std::max(decoder->thread_count, 1) + 1, targetWidth, targetHeight);
 }
 
 void DecodeBudget::Check(const AVCodecContext* decoder, const AVFrame* frame) const
@@ -29,17 +35,41 @@ void DecodeBudget::ThrowIfRefused() const
     }
 }
 
+Failure DecodeBudget::RanOut(const AVCodecContext* decoder, const AVFrame* frame) const
+{
+    // Some decoders ask for buffers of no size yet (H.264's first picture).
+    const bool sized = frame != nullptr && frame->width > 0 && frame->height > 0;
+    const int width = sized ? frame->width : decoder->width;
+    const int height = sized ? frame->height : decoder->height;
+    const MemoryBudget::Bytes needed =
+        Needed(decoder, width, height, sized ? frame->format : decoder->pix_fmt);
+    const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
+    return Failure(path_, MemoryBudget::TooLargeReason(width, height, needed, budget) +
+                              (needed > budget ? "" : " and FFmpeg's own buffers did not fit"));
+}
+
 int DecodeBudget::GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
 {
     auto* self = static_cast<DecodeBudget*>(decoder->opaque);
+    std::optional<Failure> refusal;
     try {
         self->Check(decoder, frame);
-    } catch (const Failure& refusal) {
-        const std::lock_guard lock(self->mutex_);
-        self->refusal_.emplace(refusal);
-        return AVERROR(ENOMEM);
+    } catch (const Failure& tooLarge) {
+        refusal.emplace(tooLarge);
     }
-    return avcodec_default_get_buffer2(decoder, frame, flags);
+    // A decoder may turn a failed allocation into "invalid data" (H.264 does): the refusal
+    // kept here tells it from damage.
+    const int e = refusal ? AVERROR(ENOMEM) : avcodec_default_get_buffer2(decoder, frame, flags);
+    if (e == AVERROR(ENOMEM) && !refusal) {
+        refusal.emplace(self->RanOut(decoder, frame));
+    }
+    if (refusal) {
+        const std::lock_guard lock(self->mutex_);
+        if (!self->refusal_) {
+            self->refusal_.emplace(*refusal);
+        }
+    }
+    return e;
 }
 
 } // namespace Convert

@@ -31,13 +31,22 @@ public:
     // The pixel aspect the frames are expected to have, for their displayed size.
     AVRational sar{1, 1};
 
-    // The refusal GetBuffer made, if any.
+    // The refusal GetBuffer made, if any: the budget's, or memory the allocator would not give.
     void ThrowIfRefused() const;
+
+    // The refusal for frames like `frame` when an allocation inside FFmpeg failed: the budget's
+    // message with its figures, and, when the frames alone would have fitted, that FFmpeg's own
+    // buffers did not.
+    // Frames of the decoder's size when `frame` has none.
+    Failure RanOut(const AVCodecContext* decoder, const AVFrame* frame = nullptr) const;
 
     // The decoder's get_buffer2, with the budget as the decoder's opaque pointer.
     static int GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags);
 
 private:
+    MemoryBudget::Bytes Needed(const AVCodecContext* decoder, int width, int height,
+                               int format) const;
+
     std::string path_;
     const Options& o_;
     mutable std::mutex mutex_;

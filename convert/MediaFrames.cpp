@@ -249,22 +249,9 @@ struct MediaFrames::State
         }
     }
 
-    // FFmpeg could not allocate what a frame needs: the memory budget's refusal, with the
-    // figures of frames of the size being decoded, rather than damage.
-    Failure MemoryRefused() const
-    {
-        FramePtr like = NewFrame();
-        like->width = decoder->width;
-        like->height = decoder->height;
-        like->format = decoder->pix_fmt;
-        const MemoryBudget::Bytes needed = budget.Needed(decoder.get(), like.get());
-        const MemoryBudget::Bytes limit = MemoryBudget::Budget(MemoryBudget::Current());
-        // The decoder's own buffers come on top of what the budget counts, so the figures
-        // may say the frames fitted: then the rest is what did not.
-        return Failure(
-            path, MemoryBudget::TooLargeReason(decoder->width, decoder->height, needed, limit) +
-                      (needed > limit ? "" : " and FFmpeg's own buffers did not fit beside them"));
-    }
+    // FFmpeg could not allocate what a frame needs: the budget's refusal for frames of the
+    // size being decoded, rather than damage.
+    Failure MemoryRefused() const { return budget.RanOut(decoder.get()); }
 
     // Counts a frame that could not be decoded, and which file it was in.
     void Skipped()
@@ -348,6 +335,55 @@ struct MediaFrames::State
         return Concealed(frame.get()) || flagged || complained;
     }
 
+    // Judges the frame just decoded; true when it is kept. A damaged frame the selection wants
+    // is counted as lost instead (when damage is tolerated).
+    bool Take()
+    {
+        const bool damaged = Damaged();
+        const Selection::Verdict verdict = selection->Judge(frame.get());
+        const bool wanted = verdict == Selection::Verdict::Keep;
+        warmingUp = warmingUp && verdict == Selection::Verdict::Skip;
+        if (wanted && damaged && tolerant) {
+            Skipped();
+        }
+        const bool kept = wanted && (!damaged || !tolerant);
+        if (kept) {
+            Keep();
+        }
+        av_frame_unref(frame.get());
+        ended = verdict == Selection::Verdict::Stop;
+        return kept;
+    }
+
+    // Decodes up to the next frame the selection keeps; false after the last.
+    bool Advance()
+    {
+        while (!ended) {
+            const int e = pending ? 0 : avcodec_receive_frame(decoder.get(), frame.get());
+            pending = false;
+            if (e == AVERROR(EAGAIN) && !draining) {
+                Feed();
+                continue;
+            }
+            if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
+                if (NextFile()) {
+                    continue;
+                }
+                CountLost();
+                break;
+            }
+            if (e < 0) {
+                DecodeError(e);
+                continue;
+            }
+            if (Take()) {
+                return true;
+            }
+        }
+        ended = true;
+        return false;
+    }
+
     bool readError = false;
     bool damageSeen = false; // the input showed damage: lost frames are counted
     bool warmingUp = false;  // decoding from a seek up to the first frame selected
@@ -382,45 +418,15 @@ MediaFrames::~MediaFrames() = default;
 
 bool MediaFrames::Next()
 {
-    State& s = *state_;
-    while (!s.ended) {
-        const int e = s.pending ? 0 : avcodec_receive_frame(s.decoder.get(), s.frame.get());
-        s.pending = false;
-        if (e == AVERROR(EAGAIN) && !s.draining) {
-            s.Feed();
-            continue;
+    try {
+        return state_->Advance();
+    } catch (const std::bad_alloc&) {
+        // An allocation that failed while decoding is a refusal of frames of this size.
+        if (state_->decoder) {
+            throw state_->MemoryRefused();
         }
-        if (e == AVERROR_EOF || e == AVERROR(EAGAIN)) {
-            if (s.NextFile()) {
-                continue;
-            }
-            s.CountLost();
-            break;
-        }
-        if (e < 0) {
-            s.DecodeError(e);
-            continue;
-        }
-        const bool damaged = s.Damaged();
-        const Selection::Verdict verdict = s.selection->Judge(s.frame.get());
-        const bool kept = verdict == Selection::Verdict::Keep && (!damaged || !s.tolerant);
-        if (verdict != Selection::Verdict::Skip) {
-            s.warmingUp = false;
-        }
-        if (verdict == Selection::Verdict::Keep && damaged && s.tolerant) {
-            s.Skipped();
-        }
-        if (kept) {
-            s.Keep();
-        }
-        av_frame_unref(s.frame.get());
-        if (kept) {
-            return true;
-        }
-        s.ended = verdict == Selection::Verdict::Stop;
+        throw;
     }
-    s.ended = true;
-    return false;
 }
 
 MediaFacts MediaFrames::Facts() const

@@ -65,5 +65,42 @@ TEST_F(QnmConvert, OverTheMemoryBudgetRefusesBeforeAllocating)
     EXPECT_TRUE(fs::is_regular_file(P("short.mp4")));
 }
 
+// FFmpeg's own threads and buffers come on top of what the budget counts: when an allocation
+// inside FFmpeg fails, that is the same refusal, with the budget's figures, never "frames could
+// not be decoded" (exit 3). Where it fails depends on the machine's cores, so several address
+// space limits are tried; each either converts or refuses.
+TEST_F(QnmConvert, MemoryFfmpegCannotGetIsARefusalNotDamage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot start under the cap";
+#endif
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=25", "-frames:v", "6", "-c:v",
+            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", P("uhd.mp4")});
+    const auto before = Fixtures::FolderNames(P(""));
+    int refused = 0;
+    for (const char* kib : {"400000", "512000", "600000"}) {
+        SCOPED_TRACE(kib);
+        fs::remove(P("uhd.qnm"));
+        const Result r =
+            ChildProcess::Run("sh", {"-c", std::string("ulimit -v ") + kib + "; exec \"$0\" \"$@\"",
+                                     QNM_CONVERT, P("uhd.mp4"), P("uhd.qnm")});
+        if (r.status == 0) {
+            EXPECT_EQ(ReadQnm(P("uhd.qnm")).frames, 6);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(r.status, 1) << r.errors;
+        EXPECT_EQ(r.errors.rfind("qnm-convert: " + P("uhd.mp4") +
+                                     ": frames of 3840 x 2160 pixels are too large for this "
+                                     "computer's memory (",
+                                 0),
+                  0u)
+            << r.errors;
+        EXPECT_NE(r.errors.find(" MiB at most)"), std::string::npos) << r.errors;
+        EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+    }
+    EXPECT_GT(refused, 0);
+}
+
 } // namespace
 } // namespace ConvertTest
