@@ -42,7 +42,7 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
 {
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s: cannot open a display (%s)\n", program,
-                     Reason().toLocal8Bit().constData());
+                     FailureReason(Reason().toStdString(), std::getenv("WAYLAND_DISPLAY")).c_str());
         std::fflush(stderr);
         std::_Exit(1); // Qt would abort once the handler returns
     }
@@ -58,6 +58,22 @@ std::optional<std::string> MissingDisplay(const char* platform, const char* disp
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     return std::nullopt;
+}
+
+std::string FailureReason(const std::string& qtReason, const char* waylandDisplay)
+{
+    if (qtReason.find("\"wayland\"") == std::string::npos) {
+        return qtReason;
+    }
+    const std::string x11 = "or set QT_QPA_PLATFORM=xcb and DISPLAY to use X11";
+    // Qt says "could not find" when the plugin is not installed, "could not load" when it is
+    // but no compositor answered.
+    if (qtReason.find("Could not find") != std::string::npos) {
+        return "Qt's Wayland plugin is missing: install qt6-wayland, " + x11;
+    }
+    // libwayland's own default when WAYLAND_DISPLAY is not set.
+    const std::string tried = IsEmpty(waylandDisplay) ? "wayland-0" : waylandDisplay;
+    return "no Wayland compositor answers at WAYLAND_DISPLAY=" + tried + ": start one, " + x11;
 }
 
 FailureGuard::FailureGuard(const char* programName)

@@ -14,8 +14,13 @@ namespace DisplayCheck {
 std::optional<std::string> MissingDisplay(const char* platform, const char* display,
                                           const char* waylandDisplay);
 
+// What the line says when Qt could not start its platform plugin, from Qt's first reason: for
+// Wayland, which display was tried and what to do (Qt's own words name only the plugin); for
+// anything else Qt's reason, which names the X display.
+std::string FailureReason(const std::string& qtReason, const char* waylandDisplay);
+
 // While one lives, Qt's messages are held back. A fatal one (no platform plugin could start)
-// ends the program with "<program>: cannot open a display (<Qt's first reason>)" and status 1;
+// ends the program with "<program>: cannot open a display (<FailureReason>)" and status 1;
 // when the guard ends, the held messages are passed on as they came. Make one just before the
 // QApplication and end it once the QApplication exists.
 class FailureGuard

@@ -50,7 +50,9 @@ no_display() { # expected-line env-settings...
 no_display 'qnmview: cannot open a display \(neither DISPLAY nor WAYLAND_DISPLAY is set\)'
 no_display 'qnmview: cannot open a display \(could not connect to display :65531\)' DISPLAY=:65531
 # A session always has a runtime folder; without one libwayland adds a line of its own.
-no_display 'qnmview: cannot open a display \(.*"wayland".*\)' QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work"
+x11='or set QT_QPA_PLATFORM=xcb and DISPLAY to use X11'
+no_display "qnmview: cannot open a display \\(no Wayland compositor answers at WAYLAND_DISPLAY=wayland-0: start one, $x11\\)" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work"
+no_display "qnmview: cannot open a display \\(no Wayland compositor answers at WAYLAND_DISPLAY=nothere: start one, $x11\\)" WAYLAND_DISPLAY=nothere XDG_RUNTIME_DIR="$work"
 
 # Every other text is a path. The files do not exist, so the viewer names the path it tried on
 # stderr and runs on with nothing loaded; that line shows exactly what reached the loader.
