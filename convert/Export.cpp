@@ -312,6 +312,18 @@ std::string PngName(const std::string& pattern, std::int32_t number, std::int32_
     return name.data();
 }
 
+// FFmpeg writes a frame number in at most 19 characters: a wider pattern (%020d) gives every
+// frame the same name, which the second frame would find taken.
+void RequireDistinctNames(const std::string& pattern, const std::vector<std::string>& names)
+{
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i] == names[i - 1]) {
+            throw Failure(pattern, "gives every frame the same file name: FFmpeg writes frame "
+                                   "numbers of at most 19 digits (use %019d or fewer)");
+        }
+    }
+}
+
 // The encoded frames, kept in one unnamed file until every frame is encoded.
 class PngSpool
 {
@@ -387,7 +399,10 @@ std::int64_t ExportFiles(const Options& o, const ExportFormat& row, const QnmSou
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < range.count; ++i) {
         names.push_back(PngName(o.output, o.startNumber + i, range.count));
-        Output::CheckTarget(names.back(), ExistingFor(o));
+    }
+    RequireDistinctNames(o.output, names);
+    for (const std::string& name : names) {
+        Output::CheckTarget(name, ExistingFor(o));
     }
     Encoder encoder(o.output, row, source, o, range.count, false);
     encoder.Open();
@@ -480,7 +495,8 @@ struct MuxerCloser
 
 // When each GIF frame starts, in centiseconds: at the centisecond nearest its time at --fps, so
 // the delays average out to the rate (30 fps gives 3, 4, 3, 3, 4 ...). Browsers show a delay
-// under 2 cs as 10 cs, so frames are at least 2 cs apart, and a faster rate is said to be slower.
+// under 2 cs as 10 cs, so frames are at least 2 cs apart, and a faster rate is said to be slower;
+// a delay longer than GIF can store is said to be shorter.
 class GifClock
 {
 public:
@@ -491,6 +507,13 @@ public:
                          "qnm-convert: %s: note: GIF delays are whole hundredths of a second, and "
                          "browsers show delays under 2 as 10: frames are 2 hundredths apart "
                          "(50 fps)\n",
+                         output.c_str());
+        }
+        // A delay is 16 bits of hundredths: 655.35 s at most.
+        if (av_cmp_q(fps_, AVRational{100, 65535}) < 0) {
+            std::fprintf(stderr,
+                         "qnm-convert: %s: note: GIF delays are at most 655.35 seconds: frames "
+                         "are that far apart\n",
                          output.c_str());
         }
     }

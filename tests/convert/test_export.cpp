@@ -171,13 +171,18 @@ TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)
     struct Case
     {
         std::string fps;
-        std::string starts; // ffprobe's packet times, in centiseconds
-        bool note;          // faster than a GIF plays
+        std::string starts;    // ffprobe's packet times, in centiseconds
+        bool note;             // faster than a GIF plays
+        bool slowNote = false; // slower than a GIF stores
     };
     const Case cases[] = {
-        {"30", "0\n3\n7\n10\n13\n", false}, {"12.5", "0\n8\n16\n24\n32\n", false},
-        {"60", "0\n2\n4\n6\n8\n", true},    {"150", "0\n2\n4\n6\n8\n", true},
+        {"30", "0\n3\n7\n10\n13\n", false},
+        {"12.5", "0\n8\n16\n24\n32\n", false},
+        {"60", "0\n2\n4\n6\n8\n", true},
+        {"150", "0\n2\n4\n6\n8\n", true},
         {"1999", "0\n2\n4\n6\n8\n", true},
+        {"1/600", "0\n60000\n120000\n180000\n240000\n", false, false},
+        {"1/1001", "0\n65535\n131070\n196605\n262140\n", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
@@ -185,6 +190,9 @@ TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)
         const Result r = Convert({"--fps", c.fps, original, P("g.gif")});
         ASSERT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(r.errors.find("browsers show delays under 2 as 10") != std::string::npos, c.note)
+            << r.errors;
+        EXPECT_EQ(r.errors.find("GIF delays are at most 655.35 seconds") != std::string::npos,
+                  c.slowNote)
             << r.errors;
         const Result probe =
             ChildProcess::Run("ffprobe", {"-v", "error", "-show_entries", "packet=pts", "-of",
