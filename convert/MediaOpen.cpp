@@ -5,10 +5,25 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 namespace Convert {
+namespace {
+
+// What came through a pipe is gone once read, so FFmpeg alone looks at it, never the QNM reader:
+// a QNM animation sent that way fails as some other format would.
+std::string PipeHint(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_fifo(path, ignored)
+               ? "; a QNM animation cannot come through a pipe, as its planes are read out of "
+                 "order"
+               : "";
+}
+
+} // namespace
 
 InputPtr OpenInput(const std::string& path, bool literal)
 {
@@ -31,10 +46,10 @@ InputPtr OpenInput(const std::string& path, bool literal)
         throw Failure(path, "no file matches this pattern");
     }
     if (error == AVERROR_INVALIDDATA) {
-        throw Failure(path, "not a video or image FFmpeg can read");
+        throw Failure(path, "not a video or image FFmpeg can read" + PipeHint(path));
     }
     if (error < 0) {
-        throw Failure(path, AvError(error));
+        throw Failure(path, AvError(error) + PipeHint(path));
     }
     InputPtr input(raw);
     // Finding a stream's parameters may decode a frame, with no say in how large it is: a frame
@@ -52,7 +67,7 @@ InputPtr OpenInput(const std::string& path, bool literal)
     }
     if (found < 0) {
         Interrupt::Check();
-        throw Failure(path, "cannot read its streams: " + AvError(found));
+        throw Failure(path, "cannot read its streams: " + AvError(found) + PipeHint(path));
     }
     return input;
 }
