@@ -52,6 +52,12 @@ int Report(const Options& o, const ImportReport& report)
              (report.missing == 1 ? " number is" : " numbers are") +
              " missing from the sequence; the files there are were read (--skip-gaps)");
     }
+    if (report.resized > 0) {
+        Fail(o.input + ": note: " + std::to_string(report.resized) +
+             (report.resized == 1 ? " image was" : " images were") +
+             " of another size than the first and scaled to " + std::to_string(report.width) +
+             " x " + std::to_string(report.height) + " (the first: " + report.firstResized + ")");
+    }
     if (report.undecodable > 0) {
         // In a sequence the file is what the user can look at or render again.
         const std::string where = report.firstDamaged.empty() || report.firstDamaged == o.input

@@ -54,7 +54,9 @@ public:
         Interrupt::TestPoint("committing");
         Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
-        return {frames.Undecodable(), frames.MissingNumbers(), frames.FirstDamaged()};
+        return {frames.Undecodable(), frames.MissingNumbers(), frames.FirstDamaged(),
+                frames.Resized(),     frames.FirstResized(),   frames.Width(),
+                frames.Height()};
     }
 
 private:

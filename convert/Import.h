@@ -17,6 +17,9 @@ struct ImportReport
     std::int64_t undecodable = 0; // frames of the input that could not be decoded
     std::int64_t missing = 0;     // numbers missing from a numbered pattern (--skip-gaps)
     std::string firstDamaged;     // the file the first undecodable frame was in
+    std::int64_t resized = 0;     // images of a sequence scaled to the first one's size
+    std::string firstResized;
+    std::int32_t width = 0, height = 0; // the frames written
 };
 
 // Throws Failure or Interrupted; the output then does not exist (or is as it was).

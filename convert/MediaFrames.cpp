@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Convert {
@@ -282,6 +283,9 @@ struct MediaFrames::State
     {
         if (!converter) {
             Start();
+            firstSize = {frame->width, frame->height};
+        } else if (std::pair{frame->width, frame->height} != firstSize && ++resized == 1) {
+            firstResized = Current();
         }
         if (count == QnmFormat::kMaxFrameCount) {
             throw Failure(path, TooManyFrames(0, false));
@@ -384,6 +388,9 @@ struct MediaFrames::State
         return false;
     }
 
+    std::pair<int, int> firstSize;
+    std::int64_t resized = 0;
+    std::string firstResized;
     bool readError = false;
     bool damageSeen = false; // the input showed damage: lost frames are counted
     bool warmingUp = false;  // decoding from a seek up to the first frame selected
@@ -485,6 +492,16 @@ const std::string& MediaFrames::FirstDamaged() const
 std::int64_t MediaFrames::MissingNumbers() const
 {
     return state_->list.missing;
+}
+
+std::int64_t MediaFrames::Resized() const
+{
+    return state_->resized;
+}
+
+const std::string& MediaFrames::FirstResized() const
+{
+    return state_->firstResized;
 }
 
 std::int64_t MediaFrames::Expected() const

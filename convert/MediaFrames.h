@@ -60,6 +60,10 @@ public:
     const std::string& FirstDamaged() const;
     // Numbers missing from a numbered pattern, skipped with --skip-gaps.
     std::int64_t MissingNumbers() const;
+    // Images of a sequence whose size differed from the first one's, and were scaled to it; the
+    // file of the first of them.
+    std::int64_t Resized() const;
+    const std::string& FirstResized() const;
     // Red, green or blue plane (c = 0, 1, 2) of the current frame, Width() x Height() bytes.
     const std::uint8_t* Plane(int c) const;
 

@@ -59,6 +59,7 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{"--stored-pixels", good, P("o.mkv")}, "are for making QNM files", 2},
         {{P("none%03d.png"), P("o.qnm")}, "none%03d.png: no file matches this pattern", 1},
         {{good, P("o.png")}, "needs a frame number pattern", 1},
+        {{good, P("f%020d.png")}, "f%020d.png: gives every frame the same file name", 1},
         {{"--start", "5", good, P("o.mkv")}, "good.qnm: no frames in the range asked for", 1},
         {{P("long.mov"), P("o.qnm")}, "long.mov: has about 33000 frames, more than the 32768", 1},
         {{P("long.nut"), P("o.qnm")}, "long.nut: has more than 32768 frames", 1},
@@ -78,6 +79,19 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         }
         EXPECT_EQ(Fixtures::FolderNames(P("")), before);
     }
+    // A QNM animation through a pipe cannot be read, its planes being read out of order: said
+    // so, rather than only that FFmpeg cannot read it.
+    const std::string pipe = P("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Result piped =
+        ChildProcess::Run("sh", {"-c", "cat \"$1\" > \"$2\" & exec \"$0\" \"$2\" \"$3\"",
+                                 QNM_CONVERT, good, pipe, P("piped.qnm")});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(piped.errors.starts_with("qnm-convert: " + pipe + ": ")) << piped.errors;
+    EXPECT_TRUE(piped.errors.ends_with("; a QNM animation cannot come through a pipe, as its "
+                                       "planes are read out of order\n"))
+        << piped.errors;
+    fs::remove(pipe);
     // Cut down, the long input is fine.
     EXPECT_EQ(Convert({"--frames", "100", P("long.mov"), P("o.qnm")}).status, 0);
     EXPECT_EQ(ReadQnm(P("o.qnm")).frames, 100);

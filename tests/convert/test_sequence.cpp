@@ -80,5 +80,27 @@ TEST_F(QnmConvert, SequencesFromFoldersGlobsAndPatternsWithGaps)
     }
 }
 
+// Images of another size than the first are scaled to the frames' size, with a note saying how
+// many and which was the first; the exit status stays 0, as every image was written.
+TEST_F(QnmConvert, ImagesOfAnotherSizeInASequenceAreNoted)
+{
+    fs::create_directories(P("mixed"));
+    for (const std::string name : {"1", "2", "3", "4"}) {
+        const std::string size = name == "2" || name == "4" ? "20x16" : "40x30";
+        Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + size, "-frames:v", "1",
+                P("mixed/" + name + ".png")});
+    }
+    const Result r = Convert({P("mixed"), P("mixed.qnm")});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "qnm-convert: " + P("mixed") +
+                            ": note: 2 images were of another size than the first and scaled to "
+                            "40 x 30 (the first: " +
+                            P("mixed/2.png") + ")\n");
+    const Qnm q = ReadQnm(P("mixed.qnm"));
+    EXPECT_EQ(q.frames, 4);
+    EXPECT_EQ(q.width, 40);
+    EXPECT_EQ(q.height, 30);
+}
+
 } // namespace
 } // namespace ConvertTest
