@@ -128,7 +128,8 @@ TEST_F(QnmConvert, AStartNearTheEndKeepsTheLastFrames)
     for (const Container& c : containers) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25",
-                                           "-f", "lavfi", "-i", "sine", "-t", "4"};
+                                           "-f", "lavfi", "-i", "sine",
+                                           "-t", "4"};
         arguments.insert(arguments.end(), c.encode.begin(), c.encode.end());
         arguments.push_back(P(c.name));
         Ffmpeg(arguments);
