@@ -142,7 +142,7 @@ int Dispatch(const Options& o)
             const MediaFrames frames(o.input, describe, MediaFrames::Damage::Skip);
             return Print(MediaInfoText(o.input, frames.Facts(), o));
         }
-        const QnmSource source = QnmSource::Open(o.input);
+        const QnmSource source = QnmSource::Open(o.input, QnmFormat::ShortFile::Accept);
         return Print(InfoText(o.input, source));
     }
     case Options::Mode::Compare:

@@ -15,12 +15,12 @@ constexpr std::int64_t kMaxLength = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
-QnmSource QnmSource::Open(const std::string& path)
+QnmSource QnmSource::Open(const std::string& path, QnmFormat::ShortFile shortFile)
 {
     QnmSource source;
     source.path_ = path;
     source.file_ = Module1::AnimationFile::Open(path);
-    if (auto problem = QnmFormat::ReadHeader(source.file_, path, source.header_)) {
+    if (auto problem = QnmFormat::ReadHeader(source.file_, path, source.header_, shortFile)) {
         throw Failure(path, *problem);
     }
     source.planeSize_ = *QnmFormat::PlaneSize(source.header_.MaxX, source.header_.MaxY);

@@ -4,6 +4,7 @@
 
 #include "core/AnimationFile.h"
 #include "core/QnmFormat.h"
+#include "core/QnmReader.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +15,11 @@ namespace Convert {
 class QnmSource
 {
 public:
-    // Opens `path` and checks its header. Throws Failure with the shared reader's message.
-    static QnmSource Open(const std::string& path);
+    // Opens `path` and checks its header. Throws Failure with the shared reader's message. A
+    // file too short for one plane is refused, unless `shortFile` accepts it (--info, which
+    // reads no plane and says how much is missing, as the viewer shows such a file).
+    static QnmSource Open(const std::string& path,
+                          QnmFormat::ShortFile shortFile = QnmFormat::ShortFile::Refuse);
 
     std::int32_t Width() const { return header_.MaxX + 1; }
     std::int32_t Height() const { return header_.MaxY + 1; }

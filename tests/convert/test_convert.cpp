@@ -44,7 +44,6 @@ TEST_F(QnmConvert, BadInputsGiveOneLineAndWriteNothing)
         {{P("sound.wav"), P("o.qnm")}, "sound.wav: no video stream", 1},
         {{P("wrong-magic.qnm"), P("o.mkv")}, "wrong-magic.qnm: not a Quenmoor animation", 1},
         {{P("short.qnm"), P("o.mkv")}, "short.qnm: damaged Quenmoor animation: one frame plane", 1},
-        {{"--info", P("short.qnm")}, "short.qnm: damaged Quenmoor animation", 1},
         {{good, P("o.avi")}, "o.avi: unknown output format", 2},
         {{huge, P("o.mkv")},
          "huge.qnm: frames of 1048576 x 1048576 pixels are too large for this computer's memory (",

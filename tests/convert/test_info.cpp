@@ -26,6 +26,10 @@ TEST_F(QnmConvert, InfoTellsCompleteTruncatedAndTrailing)
          "complete)"},
         {"cut in the green block", Bytes(good.begin(), good.begin() + 50),
          "pixels are missing from frame 0 on (no frame is complete)"},
+        // Too short for one plane: cut short, as the viewer and the thumbnailer show it.
+        {"the header alone", Bytes(good.begin(), good.begin() + 20),
+         "truncated: 72 bytes missing; pixels are missing from frame 0 on (no frame is "
+         "complete)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -39,6 +43,15 @@ TEST_F(QnmConvert, InfoTellsCompleteTruncatedAndTrailing)
             << out;
         EXPECT_NE(out.find(c.wanted), std::string::npos) << out;
     }
+    // A 20-byte file that claims one frame of 46339 x 46339 pixels costs its 20 bytes.
+    const std::string huge = dir_.Write("huge.qnm", QnmWriter::Header(46338, 46338, 1));
+    const Result r = Convert({"--info", huge});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.output.find("frame size: 46339 x 46339 pixels"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("truncated: 6441908763 bytes missing; pixels are missing from frame 0 "
+                            "on (no frame is complete)"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
