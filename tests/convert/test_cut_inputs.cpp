@@ -58,7 +58,7 @@ bool IsSubsequence(const Bytes& written, const Bytes& decoded)
     return true;
 }
 
-class CutInputs : public QnmConvert
+class QnmConvertCutInputs : public QnmConvert
 {
 protected:
     std::string Whole(const Container& c)
@@ -96,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(CutInputs, EveryFrameWrittenIsFfmpegsAndEveryOtherIsCounted)
+TEST_F(QnmConvertCutInputs, EveryFrameWrittenIsFfmpegsAndEveryOtherIsCounted)
 {
     for (const Container& c : Containers()) {
         for (const bool cut : {true, false}) {
@@ -121,7 +121,7 @@ TEST_F(CutInputs, EveryFrameWrittenIsFfmpegsAndEveryOtherIsCounted)
 }
 
 // Of a file cut after frame 20 or so, only what the options select counts as lost.
-TEST_F(CutInputs, OnlyFramesTheOptionsSelectCountAsLost)
+TEST_F(QnmConvertCutInputs, OnlyFramesTheOptionsSelectCountAsLost)
 {
     const std::string input = Cut(Containers().front());
     fs::remove(P("all.qnm"));
