@@ -397,6 +397,7 @@ std::int64_t ExportFiles(const Options& o, const ExportFormat& row, const QnmSou
                          const Range& range, Progress& progress)
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(range.count, 0)));
     for (std::int32_t i = 0; i < range.count; ++i) {
         names.push_back(PngName(o.output, o.startNumber + i, range.count));
     }

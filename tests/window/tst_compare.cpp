@@ -419,9 +419,9 @@ void TestCompare::saveAndCopyGiveWhatIsShown()
     form.HScroll1->SetValue(1);
     OpenB(form, answerer, pathB_);
     const QString folder = QFileInfo(QString::fromStdString(pathA_)).absolutePath();
-    const auto saved = [&](const QString& name) {
-        answerer.AnswerFileDialogWith(folder + "/" + name);
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    const auto saved = [this, &folder](const QString& name) {
+        session_->answerer.AnswerFileDialogWith(folder + "/" + name);
+        QTest::keyClick(&session_->form, Qt::Key_S, Qt::ControlModifier);
         return QImage(folder + "/" + name, "PNG");
     };
     const auto frameIs = [](const QImage& image, const FramePixels& frame) {
@@ -526,9 +526,10 @@ void TestCompare::theCornerSaysWhatIsShownWhileTheBoxIsOff()
     auto& [answerer, state, form] = *session_;
     OpenB(form, answerer, pathB_);
     QTest::keyClick(&form, Qt::Key_I); // the box off
-    const auto corner = [&form] {
-        const QImage shown = form.Picture1->grab().toImage();
-        return shown != form.Picture1->Image()
+    PictureBox* const picture = form.Picture1;
+    const auto corner = [picture] {
+        const QImage shown = picture->grab().toImage();
+        return shown != picture->Image()
                             .copy(0, 0, shown.width(), shown.height())
                             .convertToFormat(shown.format());
     };
