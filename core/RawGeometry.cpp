@@ -146,7 +146,9 @@ std::string FramesText(std::int64_t length, std::int64_t frameBytes)
             return shown;
         }
     }
-    return "about " + std::to_string(length / frameBytes);
+    std::string about = "about ";
+    about += std::to_string(length / frameBytes);
+    return about;
 }
 
 std::string Listed(const std::vector<std::string>& items)
@@ -180,13 +182,16 @@ std::string NameSays(const Clues& clues)
     for (const auto& size : clues.sizes) {
         sizes.push_back(SizeText(size));
     }
-    std::string text = "the name says " + Listed(sizes);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string here.
+    std::string text = "the name says ";
+    text += Listed(sizes);
     if (clues.formatNamed) {
         std::vector<std::string> formats;
         for (const auto* format : clues.formats) {
             formats.emplace_back(format->name);
         }
-        text += " " + Listed(formats);
+        text += ' ';
+        text += Listed(formats);
     }
     return text;
 }
@@ -207,7 +212,8 @@ Guess NothingNamedFits(const Clues& clues, std::int64_t length)
         }
         guess.fitting = Fitting(clues.sizes, all, clues.rate, length);
         if (!guess.fitting.empty()) {
-            guess.reason += "; it fits " + FitsText(guess.fitting);
+            guess.reason += "; it fits ";
+            guess.reason += FitsText(guess.fitting);
         }
     }
     guess.best = guess.fitting.empty()

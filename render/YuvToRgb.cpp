@@ -219,11 +219,13 @@ private:
             std::int32_t* out = wide.data() + y * width_;
             for (std::int64_t x = 0; x < width_; ++x) {
                 const Taps& t = taps[Index(x)];
-                std::int32_t sum = 0;
+                // 16-bit samples times a 14-bit weight pass 2^31: summed in 64 bits.
+                std::int64_t sum = 0;
                 for (int k = 0; k < t.count; ++k) {
-                    sum += t.weight[k] * row[Index(t.at[k])];
+                    sum += std::int64_t{t.weight[k]} * row[Index(t.at[k])];
                 }
-                out[x] = std::min((sum + kOne / 2) >> kShift, kCeiling);
+                out[x] = static_cast<std::int32_t>(
+                    std::min<std::int64_t>((sum + kOne / 2) >> kShift, kCeiling));
             }
         }
         return wide;
