@@ -342,16 +342,29 @@ MatrixCoefficients CoefficientsFor(const SampleFormat& format, const Colour& col
     return m;
 }
 
+namespace {
+
+// The 32-bit result of a sum worked out in 64 bits: what the SIMD lanes give, wrapping where
+// samples far outside their range (a hostile file) pass 2^31, without undefined behaviour.
+std::int32_t Wrapped(std::int64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+} // namespace
+
 void MatrixRowReference(const MatrixCoefficients& m, const std::int32_t* y, const std::int32_t* u,
                         const std::int32_t* v, std::int32_t n, const RgbRow& out)
 {
     for (std::int32_t i = 0; i < n; ++i) {
         const auto p = static_cast<std::size_t>(i);
-        const std::int32_t luma = m.luma * (y[p] - m.lumaOffset) + (1 << (kMatrixShift - 1));
-        const std::int32_t cb = u[p] - kChromaMid, cr = v[p] - kChromaMid;
-        out.red[p] = Byte((luma + m.vToRed * cr) >> kMatrixShift);
-        out.green[p] = Byte((luma - m.uToGreen * cb - m.vToGreen * cr) >> kMatrixShift);
-        out.blue[p] = Byte((luma + m.uToBlue * cb) >> kMatrixShift);
+        const std::int64_t luma =
+            std::int64_t{m.luma} * (y[p] - m.lumaOffset) + (std::int64_t{1} << (kMatrixShift - 1));
+        const std::int64_t cb = std::int64_t{u[p]} - kChromaMid;
+        const std::int64_t cr = std::int64_t{v[p]} - kChromaMid;
+        out.red[p] = Byte(Wrapped(luma + m.vToRed * cr) >> kMatrixShift);
+        out.green[p] = Byte(Wrapped(luma - m.uToGreen * cb - m.vToGreen * cr) >> kMatrixShift);
+        out.blue[p] = Byte(Wrapped(luma + m.uToBlue * cb) >> kMatrixShift);
     }
 }
 
