@@ -7,13 +7,13 @@
 
 #include "core/MemoryBudget.h"
 #include "core/Module1.h"
-#include "window/ComparisonPart.h"
 #include "window/DesktopInput.h"
 #include "window/FileDialog.h"
 #include "window/FullScreen.h"
 #include "window/PictureBox.h"
 #include "window/PictureView.h"
 #include "window/ScrollBar.h"
+#include "window/ShownFrames.h"
 #include "window/Timer.h"
 
 #include <QLineEdit>
@@ -101,7 +101,7 @@ private:
 
     Module1::ViewerState& state_;
     const std::string commandLine_;
-    ComparisonPart compare_{state_, *this, *Picture1};
+    ShownFrames compare_{state_, *this, *Picture1};
     PictureView view_{*Picture1, compare_, state_, *HScroll1, *Timer1};
     FullScreen fullScreen_{*this, [this] { HScroll1_Change(); }};
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);

@@ -16,10 +16,10 @@
 
 class PictureBox;
 
-class ComparisonPart final : public PictureContent
+class ShownFrames final : public PictureContent
 {
 public:
-    ComparisonPart(Module1::ViewerState& a, Toolkit::MainWindow& window, PictureBox& picture);
+    ShownFrames(Module1::ViewerState& a, Toolkit::MainWindow& window, PictureBox& picture);
 
     bool Active() const { return b_.LoadState == 0; }
     const Comparison::ModeRow& Row() const { return Comparison::RowOf(settings_.mode); }

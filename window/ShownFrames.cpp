@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/ComparisonPart.h"
+#include "window/ShownFrames.h"
 
 #include "window/PictureBox.h"
 
@@ -29,13 +29,12 @@ std::optional<QString> PixelText(const std::optional<Scaler::Frame>& frame,
 
 } // namespace
 
-ComparisonPart::ComparisonPart(Module1::ViewerState& a, Toolkit::MainWindow& window,
-                               PictureBox& picture)
+ShownFrames::ShownFrames(Module1::ViewerState& a, Toolkit::MainWindow& window, PictureBox& picture)
     : a_(a), window_(window), picture_(picture)
 {
 }
 
-bool ComparisonPart::Open(const std::string& path)
+bool ShownFrames::Open(const std::string& path)
 {
     if (a_.LoadState != 0 || path.empty()) {
         return false; // nothing to compare with, or the dialog was cancelled
@@ -52,7 +51,7 @@ bool ComparisonPart::Open(const std::string& path)
     return true;
 }
 
-void ComparisonPart::Close()
+void ShownFrames::Close()
 {
     Comparison::CloseB(b_);
     scratch_.Release();
@@ -60,13 +59,13 @@ void ComparisonPart::Close()
     offset_ = 0;
 }
 
-void ComparisonPart::Show(std::int32_t k)
+void ShownFrames::Show(std::int32_t k)
 {
     frame_ = k;
     Active() ? ShowCompared(k) : Module1::ShowFrame(a_, window_, k);
 }
 
-void ComparisonPart::ShowCompared(std::int32_t k)
+void ShownFrames::ShowCompared(std::int32_t k)
 {
     // As the designed frame display: nothing outside A's frames or while A is not loaded.
     if (k > a_.FrameCount - 1 || k < 0 || a_.LoadState != 0) {
@@ -89,17 +88,17 @@ void ComparisonPart::ShowCompared(std::int32_t k)
     window_.SetCaption(std::to_string(k));
 }
 
-Module1::ShownPicture ComparisonPart::WhatWouldBeShown(std::int32_t k) const
+Module1::ShownPicture ShownFrames::WhatWouldBeShown(std::int32_t k) const
 {
     return Module1::WhatWouldBeShown(picture_, k, a_, Active() ? &b_ : nullptr, settings_);
 }
 
-bool ComparisonPart::Redraw()
+bool ShownFrames::Redraw()
 {
     return Active() ? RedrawCompared() : RedrawAlone();
 }
 
-bool ComparisonPart::RedrawAlone()
+bool ShownFrames::RedrawAlone()
 {
     const auto frame = Module1::FrameOf(a_);
     if (!frame) {
@@ -116,7 +115,7 @@ bool ComparisonPart::RedrawAlone()
     return true;
 }
 
-bool ComparisonPart::RedrawCompared()
+bool ShownFrames::RedrawCompared()
 {
     a_.Shown = {};
     bool drawn = false;
@@ -132,13 +131,13 @@ bool ComparisonPart::RedrawCompared()
     return drawn;
 }
 
-bool ComparisonPart::ShowsCurrentView() const
+bool ShownFrames::ShowsCurrentView() const
 {
     const Module1::ShownPicture now = WhatWouldBeShown(frame_);
     return now.image && now == a_.Shown;
 }
 
-bool ComparisonPart::Select(Comparison::Mode mode)
+bool ShownFrames::Select(Comparison::Mode mode)
 {
     if (!Active() || mode == settings_.mode) {
         return false;
@@ -151,7 +150,7 @@ bool ComparisonPart::Select(Comparison::Mode mode)
     return true;
 }
 
-bool ComparisonPart::MoveOffset(int frames)
+bool ShownFrames::MoveOffset(int frames)
 {
     if (!Active() || frames == 0) {
         return false;
@@ -162,14 +161,14 @@ bool ComparisonPart::MoveOffset(int frames)
     return true;
 }
 
-QString ComparisonPart::CornerMark() const
+QString ShownFrames::CornerMark() const
 {
     return Active()
                ? QString::fromUtf8(Row().mark.data(), static_cast<qsizetype>(Row().mark.size()))
                : QString();
 }
 
-bool ComparisonPart::ChangeGain(int steps)
+bool ShownFrames::ChangeGain(int steps)
 {
     if (!Active() || !Row().gainApplies) {
         return false;
@@ -184,7 +183,7 @@ bool ComparisonPart::ChangeGain(int steps)
     return true;
 }
 
-void ComparisonPart::PointerAt(std::optional<int> x)
+void ShownFrames::PointerAt(std::optional<int> x)
 {
     pointerX_ = x;
     if (x && FollowsPointer() && *x != settings_.split) {
@@ -193,18 +192,18 @@ void ComparisonPart::PointerAt(std::optional<int> x)
     }
 }
 
-std::uint64_t ComparisonPart::HeldBytes() const
+std::uint64_t ShownFrames::HeldBytes() const
 {
     return Module1::PlaneBytes(a_) + Module1::PlaneBytes(b_) + scratch_.Bytes();
 }
 
-int ComparisonPart::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
+int ShownFrames::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
 {
     // A new A of B's size brings the planes of a wipe or difference.
     return Active() && width == b_.MaxX + 1 && height == b_.MaxY + 1 ? 1 : 0;
 }
 
-std::optional<Scaler::Frame> ComparisonPart::ShownFrame()
+std::optional<Scaler::Frame> ShownFrames::ShownFrame()
 {
     if (!Active()) {
         return Module1::FrameOf(a_);
@@ -212,19 +211,19 @@ std::optional<Scaler::Frame> ComparisonPart::ShownFrame()
     return Row().compose({a_, b_}, scratch_, settings_, picture_);
 }
 
-QString ComparisonPart::ShownTag() const
+QString ShownFrames::ShownTag() const
 {
     return Active() ? QString::fromUtf8(Row().fileTag.data(),
                                         static_cast<qsizetype>(Row().fileTag.size()))
                     : QString();
 }
 
-std::optional<Scaler::Frame> ComparisonPart::ReferenceFrame() const
+std::optional<Scaler::Frame> ShownFrames::ReferenceFrame() const
 {
     return Active() ? Comparison::ReferenceFrame(a_, b_, settings_) : Module1::FrameOf(a_);
 }
 
-void ComparisonPart::Measure(std::int32_t k)
+void ShownFrames::Measure(std::int32_t k)
 {
     if (statsKnown_) {
         return;
@@ -241,7 +240,7 @@ void ComparisonPart::Measure(std::int32_t k)
     statsKnown_ = true;
 }
 
-void ComparisonPart::DescribeFiles(QStringList& lines)
+void ShownFrames::DescribeFiles(QStringList& lines)
 {
     if (!Active()) {
         lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(a_.FilePath))).fileName();
@@ -254,7 +253,7 @@ void ComparisonPart::DescribeFiles(QStringList& lines)
     }
 }
 
-void ComparisonPart::Readout(QStringList& lines, int x, int y) const
+void ShownFrames::Readout(QStringList& lines, int x, int y) const
 {
     const Module1::ShownPicture& shown = a_.Shown;
     std::int32_t columnA = 0, rowA = 0, columnB = 0, rowB = 0;
