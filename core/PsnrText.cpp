@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "core/PsnrText.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 namespace FrameDifference {
+
+namespace {
+
+// "NAME R r  G g  B b  overall o": the one layout both figures share.
+std::string ChannelLine(const char* name, const std::array<std::string, 4>& figures)
+{
+    return std::string(name) + " R " + figures[0] + "  G " + figures[1] + "  B " + figures[2] +
+           "  overall " + figures[3];
+}
+
+} // namespace
 
 std::string DbText(double psnr)
 {
@@ -18,8 +30,9 @@ std::string DbText(double psnr)
 
 std::string PsnrText(const Stats& stats)
 {
-    return "PSNR R " + DbText(Psnr(stats.Mse(0))) + "  G " + DbText(Psnr(stats.Mse(1))) + "  B " +
-           DbText(Psnr(stats.Mse(2))) + "  overall " + DbText(Psnr(stats.Mse())) + " dB";
+    return ChannelLine("PSNR", {DbText(Psnr(stats.Mse(0))), DbText(Psnr(stats.Mse(1))),
+                                DbText(Psnr(stats.Mse(2))), DbText(Psnr(stats.Mse()))}) +
+           " dB";
 }
 
 std::string SsimFigure(double ssim)
@@ -34,8 +47,8 @@ std::string SsimFigure(double ssim)
 
 std::string SsimText(const FrameSsim::Ssim& ssim)
 {
-    return "SSIM R " + SsimFigure(ssim.channel[0]) + "  G " + SsimFigure(ssim.channel[1]) + "  B " +
-           SsimFigure(ssim.channel[2]) + "  overall " + SsimFigure(ssim.overall);
+    return ChannelLine("SSIM", {SsimFigure(ssim.channel[0]), SsimFigure(ssim.channel[1]),
+                                SsimFigure(ssim.channel[2]), SsimFigure(ssim.overall)});
 }
 
 } // namespace FrameDifference

@@ -187,6 +187,7 @@ MemoryBudget::Bytes Form1::HeldBytes() const
 
 void Form1::ExportFrame(bool toClipboard)
 {
+    const std::string refusal = toClipboard ? "cannot copy the frame: " : "cannot save the frame: ";
     std::optional<Scaler::Frame> frame;
     try {
         frame = compare_.ShownFrame();
@@ -194,18 +195,14 @@ void Form1::ExportFrame(bool toClipboard)
     }
     if (!frame) {
         if (compare_.Active()) {
-            MsgBox(toClipboard ? "cannot copy the frame: frames of two sizes have no picture of "
-                                 "their own size"
-                               : "cannot save the frame: frames of two sizes have no picture of "
-                                 "their own size");
+            MsgBox(refusal + "frames of two sizes have no picture of their own size");
         }
         return;
     }
     // Taken now: while the dialog is open, playback may go on to other frames.
     const QImage image = FrameExport::FrameImage(*frame, HeldBytes());
     if (image.isNull()) {
-        MsgBox(toClipboard ? "cannot copy the frame: there is not enough memory for its picture"
-                           : "cannot save the frame: there is not enough memory for its picture");
+        MsgBox(refusal + "there is not enough memory for its picture");
         return;
     }
     if (toClipboard) {
