@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "convert/Interrupt.h"
 
+#include "core/OutputFile.h"
+#include "core/PartialFiles.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
@@ -11,11 +14,13 @@ namespace {
 volatile std::sig_atomic_t g_requested = 0;
 
 // The first signal asks the conversion to stop at its next step, which removes its temporary
-// files; a second one ends the process at once (the outputs are unnamed files until committed,
-// so nothing is left behind either way).
+// files; a second one ends the process at once. The outputs are unnamed files until committed,
+// but a file replaced with --force is named for a moment, and one on a file system without
+// unnamed files is named all along: those names are removed on the way out.
 extern "C" void OnSignal(int signal)
 {
     if (g_requested != 0) {
+        Output::PartialFiles::RemoveAll();
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
@@ -43,6 +48,7 @@ void Install()
         }
         sigaction(signal, &action, nullptr);
     }
+    Output::SetStepHook(TestPoint);
     // A write past `ulimit -f` then fails with EFBIG and a message instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
 }

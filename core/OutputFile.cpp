@@ -2,6 +2,7 @@
 #include "core/OutputFile.h"
 
 #include "core/FullIo.h"
+#include "core/PartialFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -39,26 +42,55 @@ bool LinkUnnamed(int fd, const std::string& to)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Links the unnamed file `fd` to a new hidden name in `folder`, for a rename over a target.
-std::string LinkUnderTemporaryName(int fd, const std::string& folder, const std::string& path)
+// A new hidden name in `folder` for a partial file: short, so that a target name near the length
+// limit still gets one, and random, so that it is no other file's.
+std::string HiddenName(const std::string& folder)
+{
+    static constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string name = folder + "/.qnm-partial-";
+    for (int i = 0; i < 12; ++i) {
+        name += kLetters[pick(random)];
+    }
+    return name;
+}
+
+struct HiddenFile
+{
+    std::string name;
+    int slot = -1; // PartialFiles' slot
+};
+
+// Gives `create` a new hidden name in `folder` to create a file under; the name is remembered
+// for a signal handler before the file exists, so that no moment leaves it unknown.
+// `create` returns false with errno set, EEXIST when the name is taken.
+template <typename Create>
+HiddenFile CreateHidden(const std::string& folder, const std::string& path, Create create)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + "/.qnm-partial-XXXXXX";
-        // mkstemp makes the unique name; its empty file is replaced by the link at once.
-        const int placeholder = ::mkostemp(name.data(), O_CLOEXEC);
-        if (placeholder < 0) {
-            throw Failure(path, Reason(errno));
+        HiddenFile file{HiddenName(folder)};
+        file.slot = PartialFiles::Remember(file.name);
+        if (create(file.name)) {
+            return file;
         }
-        ::close(placeholder);
-        ::unlink(name.c_str());
-        if (LinkUnnamed(fd, name)) {
-            return name;
-        }
-        if (errno != EEXIST) {
-            throw Failure(path, Reason(errno));
+        const int error = errno;
+        PartialFiles::Forget(file.slot);
+        if (error != EEXIST) {
+            throw Failure(path, "cannot create a file in its folder: " + Reason(error));
         }
     }
     throw Failure(path, "cannot name a temporary file in its folder");
+}
+
+void (*g_stepHook)(const char*) = nullptr;
+
+void Step(const char* step)
+{
+    if (g_stepHook != nullptr) {
+        g_stepHook(step);
+    }
 }
 
 // What a non-regular file is, for the refusal.
@@ -164,6 +196,11 @@ std::string WriteErrorText(int error)
     return std::strerror(error);
 }
 
+void SetStepHook(void (*hook)(const char* step))
+{
+    g_stepHook = hook;
+}
+
 void CheckTarget(const std::string& path, Existing existing)
 {
     CheckExisting(path, ResolveTarget(path), existing);
@@ -171,8 +208,9 @@ void CheckTarget(const std::string& path, Existing existing)
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      temp_(std::exchange(other.temp_, {})), fd_(std::exchange(other.fd_, -1)),
-      unnamed_(std::exchange(other.unnamed_, false)), existing_(other.existing_)
+      temp_(std::exchange(other.temp_, {})), slot_(std::exchange(other.slot_, -1)),
+      fd_(std::exchange(other.fd_, -1)), unnamed_(std::exchange(other.unnamed_, false)),
+      existing_(other.existing_)
 {
 }
 
@@ -183,6 +221,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
         path_ = std::move(other.path_);
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, {});
+        slot_ = std::exchange(other.slot_, -1);
         fd_ = std::exchange(other.fd_, -1);
         unnamed_ = std::exchange(other.unnamed_, false);
         existing_ = other.existing_;
@@ -208,12 +247,13 @@ OutputFile OutputFile::Create(const std::string& path, Existing existing)
     if (fd >= 0) {
         file.unnamed_ = true;
     } else {
-        std::string temp = FolderOf(file.target_) + "/.qnm-partial-XXXXXX";
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) {
-            throw Failure(path, "cannot create a file in its folder: " + Reason(errno));
-        }
-        file.temp_ = std::move(temp);
+        HiddenFile hidden =
+            CreateHidden(FolderOf(file.target_), path, [&fd](const std::string& name) {
+                fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                return fd >= 0;
+            });
+        file.temp_ = std::move(hidden.name);
+        file.slot_ = hidden.slot;
     }
     file.fd_ = fd;
     if (::fchmod(fd, existingMode != 0 ? existingMode : NewFileMode()) != 0) {
@@ -254,6 +294,7 @@ void OutputFile::Commit()
             CommitUnnamed();
             return;
         }
+        Step("renaming");
         const bool renamed = existing_ == Existing::Refuse
                                  ? RenameNoReplace(temp_, target_)
                                  : ::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -263,7 +304,7 @@ void OutputFile::Commit()
         if (!renamed) {
             throw Failure(path_, Reason(errno));
         }
-        temp_.clear();
+        Renamed();
     } catch (...) {
         Discard();
         throw;
@@ -282,14 +323,25 @@ void OutputFile::CommitUnnamed()
     } else {
         // A link cannot replace a file: the complete file gets a hidden name first, and the
         // rename over the target is atomic.
-        temp_ = LinkUnderTemporaryName(fd_, FolderOf(target_), path_);
+        HiddenFile hidden = CreateHidden(FolderOf(target_), path_, [this](const std::string& name) {
+            return LinkUnnamed(fd_, name);
+        });
+        temp_ = std::move(hidden.name);
+        slot_ = hidden.slot;
+        Step("renaming");
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
             throw Failure(path_, Reason(errno));
         }
-        temp_.clear();
+        Renamed();
     }
     ::close(std::exchange(fd_, -1));
     unnamed_ = false;
+}
+
+void OutputFile::Renamed() noexcept
+{
+    temp_.clear();
+    PartialFiles::Forget(std::exchange(slot_, -1));
 }
 
 void OutputFile::Discard() noexcept
@@ -302,6 +354,8 @@ void OutputFile::Discard() noexcept
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    // Only once the file is gone: a signal until then still finds it.
+    PartialFiles::Forget(std::exchange(slot_, -1));
 }
 
 } // namespace Output

@@ -5,6 +5,9 @@
 // as it was. A file system without unnamed files gets a hidden temporary file instead, renamed
 // over the target at the end.
 //
+// A process that ends on a signal may remove the hidden files still named with
+// PartialFiles::RemoveAll (core/PartialFiles.h).
+//
 // Only a regular file (or no file) is ever replaced: a FIFO, a device, a socket or a directory
 // given as the output is refused untouched, so `/dev/full` or a named pipe never becomes an
 // image. Names are bytes: the path is used exactly as given, never re-encoded.
@@ -26,6 +29,10 @@ std::string WriteErrorText(int error);
 // Throws Failure unless `path` names no file or a regular file (symbolic links followed); with
 // Existing::Refuse, throws Failure of kind Exists when it names any file.
 void CheckTarget(const std::string& path, Existing existing);
+
+// Calls `hook` with the name of each step of a commit where a signal may fall ("renaming": a
+// hidden name is about to be renamed over the target), so that tests can deliver one there.
+void SetStepHook(void (*hook)(const char* step));
 
 class OutputFile
 {
@@ -60,10 +67,13 @@ public:
 
 private:
     void CommitUnnamed();
+    // The hidden name is the target's now.
+    void Renamed() noexcept;
 
     std::string path_;   // what the caller named
     std::string target_; // where the rename goes: path_, or the file a symbolic link names
     std::string temp_;   // the named temporary file; empty when unnamed, committed or discarded
+    int slot_ = -1;      // temp_'s in PartialFiles
     int fd_ = -1;
     bool unnamed_ = false; // fd_ is an O_TMPFILE file
     Existing existing_ = Existing::Refuse;

@@ -77,6 +77,41 @@ TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
     EXPECT_EQ(ChildProcess::Run(QNM_CONVERT, {original, P("o.mkv")}, options).status, 0);
 }
 
+// --force replaces a file by renaming the complete one over it from a hidden name. A second
+// signal between the naming and the rename ends the process with the old file in place and no
+// hidden one; a single signal there lets the rename finish, and exit 0 then means the new file.
+TEST_F(QnmConvert, ReplacingLeavesNoHiddenFileWhateverSignalComes)
+{
+    Animation("a.qnm", 16, 12, 4);
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x12:rate=10", "-frames:v", "4", "-c:v", "ffv1",
+            P("clip.mkv")});
+    struct Case
+    {
+        std::string input, output, plan;
+        int status; // -1: ended by the second signal
+    };
+    const Case cases[] = {
+        {"a.qnm", "o.mkv", "renaming:INT,INT", -1},
+        {"a.qnm", "o.mkv", "renaming:TERM", 0},
+        {"clip.mkv", "o.qnm", "renaming:TERM,HUP", -1},
+        {"clip.mkv", "o.qnm", "renaming:INT", 0},
+    };
+    const std::string old = "the file replaced";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output + " " + c.plan);
+        dir_.Write(c.output, Bytes(old.begin(), old.end()));
+        const auto before = Fixtures::FolderNames(P(""));
+        ChildProcess::Options options;
+        options.environment = {"QNM_CONVERT_TEST_SIGNALS=" + c.plan};
+        const Result r =
+            ChildProcess::Run(QNM_CONVERT, {"--force", P(c.input), P(c.output)}, options);
+        EXPECT_EQ(r.status, c.status) << r.errors;
+        EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+        const Bytes now = ReadAll(P(c.output));
+        EXPECT_EQ(std::string(now.begin(), now.end()) == old, c.status != 0);
+    }
+}
+
 // A signal ignored when the converter started stays ignored: a shell's background job (SIGINT),
 // nohup (SIGHUP). The conversion then finishes as if the signal had not come.
 TEST_F(QnmConvert, SignalsIgnoredAtStartStayIgnored)
