@@ -116,6 +116,10 @@ int Convert(const Options& o)
     if (const auto why = Misuse(o, fromQnm ? kExporting : kMaking, format)) {
         return Fail(*why, kUsage);
     }
+    if (const auto why =
+            fromQnm ? RateRefusal(*format, {o.fps.num, o.fps.den}, o.output) : std::nullopt) {
+        return Fail(*why, kUsage);
+    }
     if (fromQnm) {
         progress.Done(o.output, Export(o, *format, progress));
         return kDone;

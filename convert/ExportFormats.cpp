@@ -43,19 +43,24 @@ constexpr std::array kFormats{
                  false, "PNG images",
                  "one file per frame, named by a frame number pattern such as out%04d.png and "
                  "numbered from 0 as the viewer numbers frames (--start-number to change); one "
-                 "frame may go to a plain name"},
+                 "frame may go to a plain name",
+                 0},
     ExportFormat{"mkv", "matroska", "ffv1", AV_CODEC_ID_FFV1, AV_PIX_FMT_0RGB32, Ffv1Options,
                  Fidelity::Exact, false, "FFV1 video",
-                 "a QNM file made from it again is identical, byte for byte"},
+                 "a QNM file made from it again is identical, byte for byte; at most 1000 fps, "
+                 "as Matroska times frames in whole milliseconds",
+                 1000},
     ExportFormat{"mp4", "mp4", "libx264", AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, H264Options,
                  Fidelity::Lossy, false, "H.264 video",
                  "CRF 18, 4:2:0, which every player plays; an odd width or height gets one more "
                  "pixel, a copy of the last column or row (--yuv444 keeps the size and every "
-                 "pixel's colour, for fewer players)"},
+                 "pixel's colour, for fewer players)",
+                 0},
     ExportFormat{"gif", "gif", "gif", AV_CODEC_ID_GIF, AV_PIX_FMT_PAL8, nullptr,
                  Fidelity::UpTo256Colours, true, "animated GIF",
                  "frame delays are whole hundredths of a second, at least 2, so a rate over 50 "
-                 "fps plays at 50"},
+                 "fps plays at 50",
+                 0},
 };
 
 std::string ExtensionOf(const std::string& path)
@@ -132,6 +137,20 @@ EncodedFrame EncodedFrameOf(const ExportFormat& row, int width, int height, bool
         return {width, height, AV_PIX_FMT_YUV444P};
     }
     return {width + width % 2, height + height % 2, row.pixelFormat};
+}
+
+std::optional<std::string> RateRefusal(const ExportFormat& row, AVRational fps,
+                                       const std::string& output)
+{
+    // At most one frame a tick: ticks then round to distinct times however frames fall.
+    if (row.clock == 0 || av_cmp_q(fps, AVRational{row.clock, 1}) <= 0) {
+        return std::nullopt;
+    }
+    const std::string clock = std::to_string(row.clock);
+    return output + ": ." + row.extension + " files time frames in whole 1/" + clock +
+           " seconds, so at --fps " + std::to_string(fps.num) +
+           (fps.den == 1 ? "" : "/" + std::to_string(fps.den)) +
+           " frames would share a time: at most " + clock + " fps";
 }
 
 bool HasChromaChoice(const ExportFormat& row)

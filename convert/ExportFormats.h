@@ -6,6 +6,7 @@
 
 #include "convert/Av.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,6 +37,9 @@ struct ExportFormat
     // For --help: what it is ("FFV1 video"), and what else a user should know, if anything.
     const char* name;
     const char* details;
+    // Times the muxer can tell apart in a second, whatever the encoder's time base (Matroska:
+    // milliseconds); 0 when it keeps the encoder's. A faster rate would give frames one time.
+    int clock;
 };
 
 // Every format, in the order --help lists them.
@@ -55,6 +59,11 @@ struct EncodedFrame
     AVPixelFormat format = AV_PIX_FMT_NONE;
 };
 EncodedFrame EncodedFrameOf(const ExportFormat& row, int width, int height, bool fullChroma);
+
+// Why frames at `fps` cannot be written to `row`'s files (named `output` in the message), or
+// nothing when they can.
+std::optional<std::string> RateRefusal(const ExportFormat& row, AVRational fps,
+                                       const std::string& output);
 
 // Whether the row's frames are 4:2:0, which --yuv444 changes.
 bool HasChromaChoice(const ExportFormat& row);

@@ -4,7 +4,10 @@
 #include "tests/convert/ConvertFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace ConvertTest {
 namespace {
@@ -163,6 +166,54 @@ TEST_F(QnmConvert, Mp4IsH264AtTheRateAskedFor)
         }
     }
     EXPECT_EQ(Convert({"--yuv444", Animation("c.qnm", 4, 4, 1), P("c.mkv")}).status, 2);
+}
+
+// Matroska times frames in whole milliseconds: up to 1000 fps every frame has a time of its own
+// and comes back from FFmpeg; faster is refused before anything is written. MP4 keeps the rate's
+// own time base, so it takes any rate.
+TEST_F(QnmConvert, MkvTakesRatesUpTo1000Fps)
+{
+    const std::string original = Animation("f.qnm", 8, 6, 20);
+    struct Case
+    {
+        std::string fps, output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1000", "f.mkv", false},        {"999999/1000", "f.mkv", false}, {"1001", "f.mkv", true},
+        {"1000001/1000", "f.mkv", true}, {"2000", "f.mkv", true},         {"2000", "f.mp4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps + " " + c.output);
+        fs::remove(P(c.output));
+        const Result r = Convert({"--fps", c.fps, original, P(c.output)});
+        if (c.refused) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.errors, "qnm-convert: " + P(c.output) +
+                                    ": .mkv files time frames in whole 1/1000 seconds, so at "
+                                    "--fps " +
+                                    c.fps + " frames would share a time: at most 1000 fps\n");
+            EXPECT_FALSE(fs::exists(P(c.output)));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const Result probe =
+            ChildProcess::Run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                          "frame=pts", "-of", "default=nw=1:nk=1", P(c.output)});
+        std::vector<long long> times;
+        std::istringstream lines(probe.output);
+        for (long long t = 0; lines >> t;) {
+            times.push_back(t);
+        }
+        ASSERT_EQ(times.size(), 20U) << probe.output;
+        EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<>()) ==
+                    times.end())
+            << probe.output;
+    }
+    // Every frame decodes back, in order.
+    ASSERT_EQ(Convert({"--fps", "1000", "-y", original, P("f.mkv")}).status, 0);
+    ASSERT_EQ(Convert({P("f.mkv"), P("back.qnm")}).status, 0);
+    EXPECT_TRUE(ReadAll(P("back.qnm")) == ReadAll(original));
 }
 
 TEST_F(QnmConvert, GifFramesStartOnWholeCentiseconds)
