@@ -24,7 +24,27 @@ MemoryBudget::Bytes DecodeBudget::Needed(const AVCodecContext* decoder, int widt
 
 void DecodeBudget::Check(const AVCodecContext* decoder, const AVFrame* frame) const
 {
-    MemoryBudget::Require(path_, frame->width, frame->height, Needed(decoder, frame));
+    std::int32_t width = 0, height = 0;
+    TargetSize(o_, frame->width, frame->height, sar, width, height);
+    RequireFrameSize(path_, o_, width, height);
+    const MemoryBudget::Bytes needed = Needed(decoder, frame);
+    const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
+    if (needed > budget) {
+        throw Failure(path_, TooLarge(frame->width, frame->height, needed, budget));
+    }
+}
+
+std::string DecodeBudget::TooLarge(int width, int height, MemoryBudget::Bytes needed,
+                                   MemoryBudget::Bytes budget) const
+{
+    const std::string asked = SizeAsked(o_);
+    if (asked.empty()) {
+        return MemoryBudget::TooLargeReason(width, height, needed, budget);
+    }
+    // The frames written are what --size makes too large, and what the user can change.
+    std::int32_t targetWidth = 0, targetHeight = 0;
+    TargetSize(o_, width, height, sar, targetWidth, targetHeight);
+    return asked + MemoryBudget::TooLargeReason(targetWidth, targetHeight, needed, budget);
 }
 
 void DecodeBudget::ThrowIfRefused() const
@@ -44,7 +64,7 @@ Failure DecodeBudget::RanOut(const AVCodecContext* decoder, const AVFrame* frame
     const MemoryBudget::Bytes needed =
         Needed(decoder, width, height, sized ? frame->format : decoder->pix_fmt);
     const MemoryBudget::Bytes budget = MemoryBudget::Budget(MemoryBudget::Current());
-    return Failure(path_, MemoryBudget::TooLargeReason(width, height, needed, budget) +
+    return Failure(path_, TooLarge(width, height, needed, budget) +
                               (needed > budget ? "" : " and FFmpeg's own buffers did not fit"));
 }
 

@@ -25,7 +25,8 @@ public:
     // frame for each decoding thread and one more.
     MemoryBudget::Bytes Needed(const AVCodecContext* decoder, const AVFrame* frame) const;
 
-    // Throws Failure naming the input when frames like `frame` do not fit.
+    // Throws Failure naming the input when frames like `frame` do not fit, or FFmpeg cannot hold
+    // frames of the size they are written at.
     void Check(const AVCodecContext* decoder, const AVFrame* frame) const;
 
     // The pixel aspect the frames are expected to have, for their displayed size.
@@ -46,6 +47,10 @@ public:
 private:
     MemoryBudget::Bytes Needed(const AVCodecContext* decoder, int width, int height,
                                int format) const;
+    // The budget's reason for frames of `width` x `height`, naming the size written when --size
+    // asks for one.
+    std::string TooLarge(int width, int height, MemoryBudget::Bytes needed,
+                         MemoryBudget::Bytes budget) const;
 
     std::string path_;
     const Options& o_;

@@ -7,6 +7,7 @@
 #include "convert/Options.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Convert {
 
@@ -19,5 +20,13 @@ void DisplaySize(const Options& o, AVRational sar, int& width, int& height);
 // aspect; without --size, the displayed size.
 void TargetSize(const Options& o, int srcWidth, int srcHeight, AVRational sar, std::int32_t& width,
                 std::int32_t& height);
+
+// "--size 20000x20000: " when --size is given, to begin a refusal of the size it asks for; empty
+// without --size.
+std::string SizeAsked(const Options& o);
+
+// Throws Failure (named `path`) when FFmpeg cannot allocate frames of `width` x `height`, the
+// size to write.
+void RequireFrameSize(const std::string& path, const Options& o, int width, int height);
 
 } // namespace Convert

@@ -108,11 +108,25 @@ void FrameToPlanes::MakeScaler(const AVFrame* frame, const std::string& file)
         first = scaler_.get();
     }
     if (first == nullptr || !scaler_) {
-        const char* name = av_get_pix_fmt_name(format);
-        throw Failure(file,
-                      std::string("cannot convert frames in ") + (name ? name : "this format"));
+        throw Failure(file, Unscalable(format));
     }
     UseColourDetails(first, frame);
+}
+
+// Why swscale refused to make the frames: the new size when it converts them at their own size,
+// else their format.
+std::string FrameToPlanes::Unscalable(AVPixelFormat format) const
+{
+    const auto size = [](int width, int height) {
+        return std::to_string(width) + " x " + std::to_string(height);
+    };
+    const bool resized = width_ != srcWidth_ || height_ != srcHeight_;
+    if (resized && Scaler(srcWidth_, srcHeight_, format, srcWidth_, srcHeight_, AV_PIX_FMT_GBRP)) {
+        return "FFmpeg's scaler cannot scale frames of " + size(srcWidth_, srcHeight_) + " to " +
+               size(width_, height_) + "; a size nearer theirs may work";
+    }
+    const char* name = av_get_pix_fmt_name(format);
+    return std::string("cannot convert frames in ") + (name ? name : "this format");
 }
 
 // Composites the gbrap frame over the background into the gbrp one, both at the source's size.

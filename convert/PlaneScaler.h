@@ -43,6 +43,7 @@ public:
 
 private:
     void MakeScaler(const AVFrame* frame, const std::string& file);
+    std::string Unscalable(AVPixelFormat format) const;
     void UseColourDetails(SwsContext* scaler, const AVFrame* frame);
     void Flatten();
 

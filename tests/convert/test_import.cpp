@@ -215,6 +215,55 @@ TEST_F(QnmConvert, TransparentPixelsShowTheBackground)
     EXPECT_EQ(*std::max_element(red, red + static_cast<std::ptrdiff_t>(reduced)), 0);
 }
 
+// A --size that cannot be made is refused for what stands in its way, naming the size asked
+// for rather than the source's or its pixel format: FFmpeg's largest frame, the memory budget,
+// a change of size FFmpeg's scaler refuses. Nothing is written.
+TEST_F(QnmConvert, ASizeThatCannotBeMadeSaysWhy)
+{
+    const std::string clip = Clip(2);
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1", "-pix_fmt", "yuv420p",
+            P("wide.mp4")});
+    const std::string ffmpegLimit =
+        " pixels (about 268 million pixels at most, such as 16000 x 16000)\n";
+    struct Case
+    {
+        std::string size, input, line;
+        bool capped = false; // under an address-space limit of 1 GiB, a budget of 512 MiB
+    };
+    const Case cases[] = {
+        {"20000x20000", clip,
+         "--size 20000x20000: FFmpeg cannot hold frames of 20000 x 20000" + ffmpegLimit},
+        {"46341x46341", clip,
+         "--size 46341x46341: FFmpeg cannot hold frames of 46341 x 46341" + ffmpegLimit},
+        // The other side follows the source's aspect.
+        {"x65536", clip, "--size x65536: FFmpeg cannot hold frames of 87381 x 65536" + ffmpegLimit},
+        {"65535x1", P("wide.mp4"),
+         "FFmpeg's scaler cannot scale frames of 320 x 240 to 65535 x 1; a size nearer theirs "
+         "may work\n"},
+        {"12000x12000", clip,
+         "--size 12000x12000: frames of 12000 x 12000 pixels are too large for this computer's "
+         "memory (",
+         true},
+    };
+    const auto before = Fixtures::FolderNames(P(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.capped) {
+            continue; // AddressSanitizer cannot start under the cap
+        }
+#endif
+        std::vector<std::string> arguments{"--size", c.size, c.input, P("o.qnm")};
+        if (c.capped) {
+            arguments.insert(arguments.begin(), {"--as=1073741824", QNM_CONVERT});
+        }
+        const Result r = ChildProcess::Run(c.capped ? "prlimit" : QNM_CONVERT, arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors.rfind("qnm-convert: " + c.input + ": " + c.line, 0), 0U) << r.errors;
+        EXPECT_EQ(Fixtures::FolderNames(P("")), before);
+    }
+}
+
 // Every plane offset of a QNM file must fit a signed 32-bit value: at 4096 x 4096 pixels that is
 // 42 frames. Without writing gigabytes: an input whose length is known is refused before anything
 // is written, --allow-large is shown to lift the refusal by a file size limit that stops the
