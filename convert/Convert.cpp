@@ -143,7 +143,7 @@ int Dispatch(const Options& o)
             // A sequence with gaps is described, gaps counted, rather than refused.
             Options describe = o;
             describe.skipGaps = true;
-            const MediaFrames frames(o.input, describe, MediaFrames::Damage::Skip);
+            MediaFrames frames(o.input, describe, MediaFrames::Damage::Skip);
             return Print(MediaInfoText(o.input, frames.Facts(), o));
         }
         const QnmSource source = QnmSource::Open(o.input, QnmFormat::ShortFile::Accept);

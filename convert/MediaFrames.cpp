@@ -111,6 +111,23 @@ struct MediaFrames::State
         }
     }
 
+    // The size of a frame the container left unsized: finding the stream's parameters decodes
+    // no frame larger than the budget allows, but the decoder reads the size from the frame's
+    // header before it asks for the frame's memory, which the budget then refuses.
+    void ReadFrameHeader(MediaFacts& facts)
+    {
+        try {
+            FirstFrame();
+        } catch (const Failure& refused) {
+            facts.sizeUnknown = refused.Reason();
+        }
+        facts.width = decoder->width;
+        facts.height = decoder->height;
+        if (facts.width > 0 && facts.height > 0) {
+            facts.sizeUnknown.clear();
+        }
+    }
+
     // Decodes up to the first frame; false when the input ends before one.
     bool FirstFrame()
     {
@@ -436,21 +453,25 @@ bool MediaFrames::Next()
     }
 }
 
-MediaFacts MediaFrames::Facts() const
+MediaFacts MediaFrames::Facts()
 {
-    const State& s = *state_;
+    State& s = *state_;
     MediaFacts facts;
     const AVCodecParameters* codec = s.stream->codecpar;
     facts.container = s.input->iformat->name;
     facts.codec = avcodec_get_name(codec->codec_id);
-    const auto format = static_cast<AVPixelFormat>(codec->format);
+    facts.width = codec->width;
+    facts.height = codec->height;
+    auto format = static_cast<AVPixelFormat>(codec->format);
+    if (facts.width <= 0 || facts.height <= 0) {
+        s.ReadFrameHeader(facts);
+        format = s.decoder->pix_fmt;
+    }
     if (const char* name = av_get_pix_fmt_name(format)) {
         facts.pixelFormat = name;
     }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     facts.alpha = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-    facts.width = codec->width;
-    facts.height = codec->height;
     const AVRational sar = s.budget.sar;
     if (sar.num > 0 && sar.den > 0) {
         facts.sarNum = sar.num;

@@ -17,6 +17,7 @@ struct MediaFacts
 {
     std::string container, codec, pixelFormat;
     int width = 0, height = 0;  // the stored samples
+    std::string sizeUnknown;    // why the size is not known (0 x 0), when it is not
     int sarNum = 1, sarDen = 1; // the pixel aspect (1:1 when not given)
     int shownWidth = 0, shownHeight = 0;
     int rateNum = 0, rateDen = 1;   // 0 when the container gives none
@@ -51,8 +52,9 @@ public:
     // The frame size, fixed by the first frame: valid once Next() returned true.
     std::int32_t Width() const;
     std::int32_t Height() const;
-    // What the input is, as opened (the first file of a list).
-    MediaFacts Facts() const;
+    // What the input is, as opened (the first file of a list). May decode its first frame, when
+    // the container does not give its size: for --info, not before Next().
+    MediaFacts Facts();
     // Frames of the input that could not be decoded and were skipped (Damage::Skip).
     std::int64_t Undecodable() const;
     // The file of the first of them: the input, or the file of a sequence it was in; empty when

@@ -56,8 +56,13 @@ std::string MediaInfoText(const std::string& path, const MediaFacts& f, const Op
     } else {
         text += f.container + ", video " + f.codec + "\n";
     }
-    text += "frame size: " + Size(f.width, f.height) + " pixels" +
-            (f.pixelFormat.empty() ? "" : " (" + f.pixelFormat + ")") + "\n";
+    if (f.width > 0 && f.height > 0) {
+        text += "frame size: " + Size(f.width, f.height) + " pixels" +
+                (f.pixelFormat.empty() ? "" : " (" + f.pixelFormat + ")") + "\n";
+    } else {
+        text += "frame size: not known: FFmpeg could not decode a frame" +
+                (f.sizeUnknown.empty() ? std::string() : " (" + f.sizeUnknown + ")") + "\n";
+    }
     const bool square = f.sarNum == f.sarDen;
     text += "pixel aspect: " + std::to_string(f.sarNum) + ":" + std::to_string(f.sarDen);
     if (square) {
@@ -89,7 +94,9 @@ std::string MediaInfoText(const std::string& path, const MediaFacts& f, const Op
     } else {
         text += "frames: not known before reading them\n";
     }
-    if (f.alpha) {
+    if (f.pixelFormat.empty()) {
+        text += "transparency: not known\n";
+    } else if (f.alpha) {
         text += "transparency: yes; transparent pixels show " + ColourText(o.background) +
                 (o.backgroundGiven ? " (--background)" : " (black, the default; --background)") +
                 "\n";

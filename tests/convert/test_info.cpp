@@ -102,5 +102,79 @@ TEST_F(QnmConvert, InfoOfAMediaInputTellsRateAspectAndTransparency)
     }
 }
 
+// The CRC a PNG chunk ends with, over its type and data.
+std::uint32_t ChunkCrc(const Bytes& typeAndData)
+{
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const std::uint8_t byte : typeAndData) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+void AppendBigEndian(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// A PNG of a header alone that claims an RGB image of width x height.
+Bytes PngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&png](const char* type, const Bytes& data) {
+        AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+        Bytes typeAndData(type, type + 4);
+        typeAndData.insert(typeAndData.end(), data.begin(), data.end());
+        png.insert(png.end(), typeAndData.begin(), typeAndData.end());
+        AppendBigEndian(png, ChunkCrc(typeAndData));
+    };
+    Bytes header;
+    AppendBigEndian(header, width);
+    AppendBigEndian(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB
+    chunk("IHDR", header);
+    chunk("IEND", {});
+    return png;
+}
+
+// An image whose frame FFmpeg will not decode under the memory budget is still described: its
+// size comes from the frame's header, without decoding it. A header FFmpeg refuses altogether
+// leaves the size unknown, and says so instead of "0 x 0".
+TEST_F(QnmConvert, InfoOfAnImageTooLargeToDecodeTellsItsSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    Ffmpeg({"-f", "lavfi", "-i", "color=c=red@0.5:size=6500x6500,format=rgba", "-frames:v", "1",
+            P("big.png")});
+    const std::string huge = dir_.Write("huge.png", PngClaiming(46341, 46341));
+    struct Case
+    {
+        std::string input;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {P("big.png"), {"frame size: 6500 x 6500 pixels (rgba)\n", "transparency: yes;"}},
+        {huge,
+         {"frame size: not known: FFmpeg could not decode a frame\n", "transparency: not known\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        // A budget of 143 MiB: finding the stream's parameters decodes no frame of 37.5 million
+        // pixels or more.
+        const Result r =
+            ChildProcess::Run("prlimit", {"--as=300000000", QNM_CONVERT, "--info", c.input});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+        }
+    }
+}
+
 } // namespace
 } // namespace ConvertTest
