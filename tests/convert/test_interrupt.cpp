@@ -37,6 +37,20 @@ TEST_F(QnmConvert, AnInterruptedImportLeavesNothing)
     EXPECT_EQ(Fixtures::FolderNames(P("")), (std::vector<std::string>{"clip.y4m", "input.y4m"}));
 }
 
+// A conversion with signals raised at a step of the work: QNM_CONVERT_TEST_SIGNALS's plan.
+struct SignalCase
+{
+    std::string input, output, plan;
+    int status; // -1: ended by the second signal
+};
+
+Result RunWithSignals(const std::string& plan, const std::vector<std::string>& arguments)
+{
+    ChildProcess::Options options;
+    options.environment = {"QNM_CONVERT_TEST_SIGNALS=" + plan};
+    return ChildProcess::Run(QNM_CONVERT, arguments, options);
+}
+
 // A signal while the encoder drains, while the file is finished or right before it is named
 // commits nothing and never exits 0; a second one ends the process at once. The converter
 // raises the signals itself at the step QNM_CONVERT_TEST_SIGNALS names, so the step is known
@@ -46,12 +60,7 @@ TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
     const std::string original = Animation("a.qnm", 64, 48, 30);
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v", "12", "-c:v", "ffv1",
             P("clip.mkv")});
-    struct Case
-    {
-        std::string input, output, plan;
-        int status; // -1: ended by the second signal
-    };
-    const Case cases[] = {
+    const SignalCase cases[] = {
         {"a.qnm", "o.mkv", "draining:INT", 130},     {"a.qnm", "o.mkv", "finishing:TERM", 130},
         {"a.qnm", "o.mkv", "committing:INT", 130},   {"a.qnm", "o.mp4", "draining:TERM", 130},
         {"a.qnm", "o.mp4", "committing:HUP", 130},   {"a.qnm", "o.gif", "finishing:INT", 130},
@@ -60,11 +69,9 @@ TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
         {"a.qnm", "o.mp4", "draining:INT,INT", -1},  {"clip.mkv", "o.qnm", "finishing:INT,INT", -1},
     };
     const auto before = Fixtures::FolderNames(P(""));
-    for (const Case& c : cases) {
+    for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.output + " " + c.plan);
-        ChildProcess::Options options;
-        options.environment = {"QNM_CONVERT_TEST_SIGNALS=" + c.plan};
-        const Result r = ChildProcess::Run(QNM_CONVERT, {P(c.input), P(c.output)}, options);
+        const Result r = RunWithSignals(c.plan, {P(c.input), P(c.output)});
         EXPECT_EQ(r.status, c.status) << r.errors;
         if (c.status == 130) {
             EXPECT_EQ(r.errors, "qnm-convert: " + P(c.input) + ": interrupted; nothing written\n");
@@ -72,9 +79,7 @@ TEST_F(QnmConvert, SignalsWhileFinishingNeverCommit)
         EXPECT_EQ(Fixtures::FolderNames(P("")), before);
     }
     // Without a signal the same steps commit: the plan names steps the conversions pass.
-    ChildProcess::Options options;
-    options.environment = {"QNM_CONVERT_TEST_SIGNALS=elsewhere:INT"};
-    EXPECT_EQ(ChildProcess::Run(QNM_CONVERT, {original, P("o.mkv")}, options).status, 0);
+    EXPECT_EQ(RunWithSignals("elsewhere:INT", {original, P("o.mkv")}).status, 0);
 }
 
 // --force replaces a file by renaming the complete one over it from a hidden name. A second
@@ -85,26 +90,18 @@ TEST_F(QnmConvert, ReplacingLeavesNoHiddenFileWhateverSignalComes)
     Animation("a.qnm", 16, 12, 4);
     Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=16x12:rate=10", "-frames:v", "4", "-c:v", "ffv1",
             P("clip.mkv")});
-    struct Case
-    {
-        std::string input, output, plan;
-        int status; // -1: ended by the second signal
-    };
-    const Case cases[] = {
+    const SignalCase cases[] = {
         {"a.qnm", "o.mkv", "renaming:INT,INT", -1},
         {"a.qnm", "o.mkv", "renaming:TERM", 0},
         {"clip.mkv", "o.qnm", "renaming:TERM,HUP", -1},
         {"clip.mkv", "o.qnm", "renaming:INT", 0},
     };
     const std::string old = "the file replaced";
-    for (const Case& c : cases) {
+    for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.output + " " + c.plan);
         dir_.Write(c.output, Bytes(old.begin(), old.end()));
         const auto before = Fixtures::FolderNames(P(""));
-        ChildProcess::Options options;
-        options.environment = {"QNM_CONVERT_TEST_SIGNALS=" + c.plan};
-        const Result r =
-            ChildProcess::Run(QNM_CONVERT, {"--force", P(c.input), P(c.output)}, options);
+        const Result r = RunWithSignals(c.plan, {"--force", P(c.input), P(c.output)});
         EXPECT_EQ(r.status, c.status) << r.errors;
         EXPECT_EQ(Fixtures::FolderNames(P("")), before);
         const Bytes now = ReadAll(P(c.output));
