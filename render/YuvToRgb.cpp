@@ -1,160 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "render/YuvToRgb.h"
 
+#include "render/ChromaTaps.h"
+#include "render/RawSampleReader.h"
+#include "render/YuvToRgbKernels.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
 namespace RawVideo {
 namespace {
 
-constexpr int kShift = 14;
-constexpr std::int32_t kOne = 1 << kShift;
-constexpr std::int32_t kCeiling = 16383;
+constexpr int kShift = kTapShift;
+constexpr std::int32_t kOne = kTapOne;
+constexpr std::int32_t kCeiling = kTapCeiling;
 
-// Where each sample of a frame lies in its bytes.
-class SampleReader
+// The 32-bit result of a sum worked out in 64 bits: what the SIMD lanes give, wrapping where
+// samples far outside their range (a hostile file) pass 2^31, without undefined behaviour.
+std::int32_t Wrapped(std::int64_t value)
 {
-public:
-    SampleReader(const SampleFormat& format, std::int64_t width, std::int64_t height,
-                 std::span<const std::uint8_t> frame)
-        : format_(format), width_(width), height_(height), frame_(frame),
-          chromaWidth_(format.ChromaWidth(width)), chromaHeight_(format.ChromaHeight(height))
-    {
-    }
-
-    // Plane 0 is Y (or G, B, R for gbrp: 0, 1, 2 in file order), 1 Cb, 2 Cr; chroma coordinates
-    // for 1 and 2.
-    unsigned At(int plane, std::int64_t x, std::int64_t y) const
-    {
-        switch (format_.layout) {
-        case Layout::Planar:
-        case Layout::Gbrp:
-            return Sample(PlaneStart(plane) + (y * PlaneWidth(plane) + x));
-        case Layout::Nv12:
-        case Layout::Nv21:
-            if (plane == 0) {
-                return frame_[static_cast<std::size_t>(y * width_ + x)];
-            }
-            return frame_[static_cast<std::size_t>(
-                width_ * height_ + y * 2 * chromaWidth_ + 2 * x +
-                ((plane == 1) == (format_.layout == Layout::Nv12) ? 0 : 1))];
-        case Layout::Yuyv:
-        case Layout::Uyvy:
-            return Packed(plane, x, y);
-        case Layout::Rgb24:
-        case Layout::Bgr24:
-            return frame_[static_cast<std::size_t>((y * width_ + x) * 3 + plane)];
-        }
-        return 0;
-    }
-
-private:
-    std::int64_t PlaneWidth(int plane) const
-    {
-        return plane == 0 || !format_.hasChroma || format_.IsRgb() ? width_ : chromaWidth_;
-    }
-    std::int64_t PlaneStart(int plane) const
-    {
-        if (format_.IsRgb()) {
-            return plane * width_ * height_;
-        }
-        return plane == 0 ? 0 : width_ * height_ + (plane - 1) * chromaWidth_ * chromaHeight_;
-    }
-    unsigned Sample(std::int64_t index) const
-    {
-        const auto at = static_cast<std::size_t>(index * format_.BytesPerSample());
-        return format_.BytesPerSample() == 1 ? frame_[at] : frame_[at] | (frame_[at + 1] << 8);
-    }
-    // YUYV: Y0 Cb Y1 Cr; UYVY: Cb Y0 Cr Y1. x is a luma column for Y, a chroma one otherwise.
-    unsigned Packed(int plane, std::int64_t x, std::int64_t y) const
-    {
-        const std::int64_t row = y * chromaWidth_ * 4;
-        const bool yuyv = format_.layout == Layout::Yuyv;
-        std::int64_t at = 0;
-        if (plane == 0) {
-            at = (x / 2) * 4 + (yuyv ? 0 : 1) + (x % 2) * 2;
-        } else {
-            at = x * 4 + (yuyv ? 1 : 0) + (plane == 2 ? 2 : 0);
-        }
-        return frame_[static_cast<std::size_t>(row + at)];
-    }
-
-    const SampleFormat& format_;
-    std::int64_t width_, height_;
-    std::span<const std::uint8_t> frame_;
-    std::int64_t chromaWidth_, chromaHeight_;
-};
-
-// FFmpeg's bicubic filter (B = 0, C = 0.6) at distance d.
-double Bicubic(double d)
-{
-    constexpr double B = 0.0, C = 0.6;
-    d = std::fabs(d);
-    if (d < 1) {
-        return ((12 - 9 * B - 6 * C) * d * d * d + (-18 + 12 * B + 6 * C) * d * d + (6 - 2 * B)) /
-               6;
-    }
-    if (d < 2) {
-        return ((-B - 6 * C) * d * d * d + (6 * B + 30 * C) * d * d + (-12 * B - 48 * C) * d +
-                (8 * B + 24 * C)) /
-               6;
-    }
-    return 0;
-}
-
-// Taps and weights that bring a chroma line of `from` samples to `to` as libswscale does: output i
-// sits at ((i + 0.5) x step - 0.5) in the chroma line (centred siting), the step being from / to
-// in 16.16 fixed point (not quite 1/2 for an odd size); its filter has five taps, the first at
-// that position less 1.5 rounded towards zero (so just right of the start one tap of the kernel
-// is left out), weights normalised to 1 << 14; taps past an end repeat the edge sample. Fewer
-// taps on lines under seven samples, as there.
-struct Taps
-{
-    int count = 0;
-    std::array<std::int64_t, 5> at{};
-    std::array<std::int32_t, 5> weight{};
-};
-
-Taps TapsAt(std::int64_t i, std::int64_t from, std::int64_t to)
-{
-    Taps taps{};
-    const std::int64_t fixedStep = ((from << 16) + to / 2) / to; // 16.16, rounded as there
-    const double step = static_cast<double>(fixedStep) / 65536.0;
-    const double position = (static_cast<double>(i) + 0.5) * step - 0.5;
-    taps.count = static_cast<int>(std::clamp<std::int64_t>(from - 2, 1, 5));
-    const auto first = static_cast<std::int64_t>(std::trunc(position - (taps.count - 2) / 2.0));
-    std::array<double, 5> weights{};
-    double sum = 0;
-    for (int t = 0; t < taps.count; ++t) {
-        taps.at[t] = std::clamp<std::int64_t>(first + t, 0, from - 1);
-        weights[t] = Bicubic(position - static_cast<double>(first + t));
-        sum += weights[t];
-    }
-    // Rounded to 14 bits; what rounding loses or adds goes to the largest tap.
-    std::int32_t total = 0;
-    int largest = 0;
-    for (int t = 0; t < taps.count; ++t) {
-        taps.weight[t] = static_cast<std::int32_t>(std::lround(weights[t] / sum * kOne));
-        total += taps.weight[t];
-        largest = taps.weight[t] > taps.weight[largest] ? t : largest;
-    }
-    taps.weight[largest] += kOne - total;
-    return taps;
-}
-
-std::vector<Taps> TapsFor(int shift, std::int64_t from, std::int64_t to)
-{
-    std::vector<Taps> taps(static_cast<std::size_t>(to));
-    for (std::int64_t i = 0; i < to; ++i) {
-        if (shift == 0) {
-            taps[static_cast<std::size_t>(i)] = {1, {i}, {kOne}};
-        } else {
-            taps[static_cast<std::size_t>(i)] = TapsAt(i, from, to);
-        }
-    }
-    return taps;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 // A sample of `depth` bits on the 14-bit scale the matrix works on.
@@ -231,21 +99,22 @@ private:
         return wide;
     }
 
-    // Tap by tap over the whole row, so that the loop runs over contiguous samples.
+    // Tap by tap over the whole row, so that the loop runs over contiguous samples. Summed as
+    // 32-bit lanes sum: a damaged file's samples, far past their depth, wrap.
     void Down(const std::vector<std::int32_t>& wide, std::int64_t y,
               std::vector<std::int32_t>& out) const
     {
         const Taps& t = down_[Index(y)];
-        std::fill(out.begin(), out.end(), kOne / 2);
+        std::vector<std::int64_t> sums(out.size(), kOne / 2);
         for (int k = 0; k < t.count; ++k) {
             const std::int32_t* from = wide.data() + t.at[k] * width_;
-            const std::int32_t weight = t.weight[k];
+            const std::int64_t weight = t.weight[k];
             for (std::int64_t x = 0; x < width_; ++x) {
-                out[Index(x)] += weight * from[x];
+                sums[Index(x)] += weight * from[x];
             }
         }
-        for (auto& value : out) {
-            value >>= kShift;
+        for (std::size_t x = 0; x < out.size(); ++x) {
+            out[x] = Wrapped(sums[x]) >> kShift;
         }
     }
 
@@ -342,17 +211,6 @@ MatrixCoefficients CoefficientsFor(const SampleFormat& format, const Colour& col
     return m;
 }
 
-namespace {
-
-// The 32-bit result of a sum worked out in 64 bits: what the SIMD lanes give, wrapping where
-// samples far outside their range (a hostile file) pass 2^31, without undefined behaviour.
-std::int32_t Wrapped(std::int64_t value)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-} // namespace
-
 void MatrixRowReference(const MatrixCoefficients& m, const std::int32_t* y, const std::int32_t* u,
                         const std::int32_t* v, std::int32_t n, const RgbRow& out)
 {
@@ -379,8 +237,12 @@ void ToRgb(const SampleFormat& format, const Colour& colour, std::int32_t width,
            std::int32_t height, std::span<const std::uint8_t> frame, const RgbPlanes& planes,
            std::int64_t target)
 {
-    Convert(format, colour, width, height, frame, planes,
-            target == 0 ? BestMatrixRow() : MatrixRowFor(target));
+    if constexpr (std::endian::native != std::endian::little) {
+        // The row steps load 16-bit samples and byte groups as the CPU's own words.
+        Convert(format, colour, width, height, frame, planes, MatrixRowReference);
+    } else {
+        ToRgbWith(RowKernelsFor(target), format, colour, width, height, frame, planes);
+    }
 }
 
 Samples SamplesAt(const SampleFormat& format, std::int32_t width, std::int32_t height,

@@ -17,9 +17,10 @@ struct RgbPlanes
     std::span<std::uint8_t> red, green, blue; // each width x height
 };
 
-// `frame` holds at least format.FrameBytes(width, height) bytes. The chroma filter is shared; the
-// matrix, the per-pixel work, is one SIMD pass for the best instruction set of this CPU (or of
-// `target`, one of Scaler::Fast::CompiledTargets()), the same pixels as the plain reference.
+// `frame` holds at least format.FrameBytes(width, height) bytes. ToRgb is one SIMD pass over the
+// frame (sample reads, chroma filter and matrix, row by row) for the best instruction set of this
+// CPU or of `target`, one of Scaler::Fast::CompiledTargets(); it gives the plain reference's
+// pixels, byte for byte, for every frame, damaged ones included.
 void ToRgb(const SampleFormat& format, const Colour& colour, std::int32_t width,
            std::int32_t height, std::span<const std::uint8_t> frame, const RgbPlanes& planes,
            std::int64_t target = 0);
@@ -50,7 +51,6 @@ using MatrixRowKernel = void (*)(const MatrixCoefficients& m, const std::int32_t
 void MatrixRowReference(const MatrixCoefficients& m, const std::int32_t* y, const std::int32_t* u,
                         const std::int32_t* v, std::int32_t n, const RgbRow& out);
 MatrixRowKernel MatrixRowFor(std::int64_t target);
-MatrixRowKernel BestMatrixRow();
 
 inline std::uint8_t Byte(std::int32_t value)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The SIMD matrix of the YUV to RGB conversion on every instruction set this build has, against
-// the plain reference bit for bit; and the file's own samples read at a pixel.
+// The SIMD conversion of raw frames on every instruction set this build has, against the plain
+// reference bit for bit, every format, damaged samples included; and the file's own samples read
+// at a pixel.
+#include "render/ChromaTaps.h"
 #include "render/Scaler.h"
 #include "render/YuvToRgb.h"
 
@@ -38,36 +40,63 @@ Bytes Convert(const RawVideo::SampleFormat& format, const RawVideo::Colour& colo
     return rgb;
 }
 
+// Samples within the format's depth, so that the SIMD filter across (not its 64-bit fallback for
+// damaged samples) is what runs for the high depths.
+Bytes WithinDepth(const RawVideo::SampleFormat& format, std::size_t size, std::uint32_t seed)
+{
+    Bytes bytes = Noise(size, seed);
+    if (format.BytesPerSample() == 2) {
+        for (std::size_t i = 1; i < size; i += 2) {
+            bytes[i] &= static_cast<std::uint8_t>((1U << (format.bitDepth - 8)) - 1);
+        }
+    }
+    return bytes;
+}
+
 TEST(YuvToRgbFast, EveryTargetGivesTheReferencePixels)
 {
     using RawVideo::Matrix;
     using RawVideo::Range;
-    // Widths around vector lengths, so that whole vectors and the tail after them are both seen.
-    const std::tuple<const char*, int, int, RawVideo::Colour> cases[] = {
-        {"yuv420p", 67, 9, {}},
-        {"yuv444p", 16, 3, {Matrix::Bt709, Range::Full}},
-        {"yuv422p10le", 33, 4, {Matrix::Bt2020, Range::Limited}},
-        {"yuv444p16le", 65, 2, {Matrix::Bt601, Range::Full}},
-        {"nv12", 130, 6, {Matrix::Bt709, Range::Limited}},
-        {"yuyv422", 31, 3, {}},
-        {"gray10le", 17, 5, {}},
-        {"yuv411p", 9, 1, {}},
-        {"yuv420p", 1, 1, {}},
-    };
-    std::string names;
-    for (const auto& [name, width, height, colour] : cases) {
-        SCOPED_TRACE(std::string(name) + " " + std::to_string(width) + "x" +
-                     std::to_string(height));
-        const auto* format = RawVideo::FindFormat(name);
-        // Noise drives the chroma filter to overshoot at both ends.
-        const Bytes frame = Noise(static_cast<std::size_t>(*format->FrameBytes(width, height)), 5);
-        const Bytes want = Convert(*format, colour, width, height, frame, 0, true);
-        EXPECT_EQ(Convert(*format, colour, width, height, frame, 0, false), want);
-        for (const std::int64_t target : Scaler::Targets()) {
-            SCOPED_TRACE(Scaler::TargetName(target));
-            EXPECT_EQ(Convert(*format, colour, width, height, frame, target, false), want);
+    // Widths where the chroma taps repeat (even, and a multiple of 4 for 4:1:1) with a tail after
+    // the last whole vector, odd sizes where they never do, and frames narrower than a vector.
+    const std::pair<int, int> sizes[] = {{136, 11}, {67, 9}, {6, 4}, {2, 2}, {1, 1}};
+    const RawVideo::Colour colours[] = {
+        {}, {Matrix::Bt709, Range::Full}, {Matrix::Bt2020, Range::Limited}};
+    int round = 0;
+    for (const RawVideo::SampleFormat& format : RawVideo::KnownFormats()) {
+        for (const auto& [width, height] : sizes) {
+            const RawVideo::Colour& colour = colours[round++ % 3];
+            const auto size = static_cast<std::size_t>(*format.FrameBytes(width, height));
+            // Noise drives the chroma filter to overshoot at both ends and, above 8 bits, puts
+            // samples past their depth as a damaged file would.
+            for (const Bytes& frame : {Noise(size, 5), WithinDepth(format, size, 9)}) {
+                SCOPED_TRACE(std::string(format.name) + " " + std::to_string(width) + "x" +
+                             std::to_string(height));
+                const Bytes want = Convert(format, colour, width, height, frame, 0, true);
+                EXPECT_EQ(Convert(format, colour, width, height, frame, 0, false), want);
+                for (const std::int64_t target : Scaler::Targets()) {
+                    SCOPED_TRACE(Scaler::TargetName(target));
+                    EXPECT_EQ(Convert(format, colour, width, height, frame, target, false), want);
+                }
+            }
         }
     }
+}
+
+TEST(YuvToRgbFast, EvenLinesRepeatTheirTapsButAtTheEnds)
+{
+    // What makes the SIMD filter across run at all: a 1080p line repeats but for a few samples
+    // at each end; an odd one, whose step is not exactly a half, nowhere beyond the sample its
+    // pattern was learnt from.
+    const auto even = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(1, 960, 1920), 1);
+    EXPECT_EQ(even.period, 2);
+    EXPECT_LE(even.begin, 3);
+    EXPECT_GE(even.end, 957);
+    const auto quarter = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(2, 480, 1920), 2);
+    EXPECT_LE(quarter.begin, 3);
+    EXPECT_GE(quarter.end, 477);
+    const auto odd = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(1, 960, 1919), 1);
+    EXPECT_LE(odd.end - odd.begin, 1);
 }
 
 TEST(YuvToRgbFast, TheMatrixClampsEveryExtremeAlike)
