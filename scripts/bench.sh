@@ -43,6 +43,10 @@ python3 bench/report.py "$out/times.json" "$out/threads.json" "$out/quality.tsv"
 echo
 taskset -c "$cpu" "$build/bench/qnm-bench-yuv"
 
+# ---- opening raw video: a 20 GB file against a 10 MB one (sparse files) ----------------------
+echo
+taskset -c "$cpu" "$build/bench/qnm-bench-raw-open"
+
 # ---- qnm-convert: import speed against FFmpeg's command line, and peak memory ----------------
 scripts/bench-convert.sh "$build"
 
