@@ -120,7 +120,57 @@ RepeatingTaps FindRepeatingTaps(const std::vector<Taps>& taps, int shift)
     while (Repeats(taps, pattern, pattern.end)) {
         ++pattern.end;
     }
+    if (2 * pattern.period * (pattern.end - pattern.begin) < outputs) {
+        pattern.begin = pattern.end = 0; // a chance match, not a line that repeats
+    }
     return pattern;
+}
+
+GatheredTaps GatherTaps(const std::vector<Taps>& taps)
+{
+    GatheredTaps gathered;
+    const auto outputs = static_cast<std::int64_t>(taps.size());
+    if (outputs == 0) {
+        return gathered;
+    }
+    gathered.count = taps[static_cast<std::size_t>(outputs / 2)].count;
+    // Consecutive taps, none cut at an end: every output but a few at each end.
+    auto consecutive = [&](std::int64_t x) {
+        const Taps& t = taps[static_cast<std::size_t>(x)];
+        if (t.count != gathered.count) {
+            return false;
+        }
+        for (int k = 1; k < t.count; ++k) {
+            if (t.at[k] != t.at[0] + k) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::int64_t begin = outputs / 2, end = begin;
+    if (!consecutive(begin)) {
+        return gathered;
+    }
+    while (begin > 0 && consecutive(begin - 1)) {
+        --begin;
+    }
+    while (end < outputs && consecutive(end)) {
+        ++end;
+    }
+    gathered.begin = begin;
+    gathered.end = end;
+    gathered.first.resize(static_cast<std::size_t>(outputs));
+    for (auto& weights : gathered.weight) {
+        weights.resize(static_cast<std::size_t>(outputs));
+    }
+    for (std::int64_t x = begin; x < end; ++x) {
+        const Taps& t = taps[static_cast<std::size_t>(x)];
+        gathered.first[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(t.at[0]);
+        for (int k = 0; k < t.count; ++k) {
+            gathered.weight[k][static_cast<std::size_t>(x)] = t.weight[k];
+        }
+    }
+    return gathered;
 }
 
 } // namespace RawVideo

@@ -31,7 +31,8 @@ std::vector<Taps> TapsFor(int shift, std::int64_t from, std::int64_t to);
 // A stretch of a line where the taps repeat: output p x j + r (p the period, r < p) takes chroma
 // samples j + offset[r] + t, t < count[r], with weight[r][t], for every j in [begin, end). That
 // is every sample of an even-sized 4:2:0 or 4:2:2 line but a few at each end; odd sizes, whose
-// step is not exactly a half, have no such stretch (begin == end).
+// step is not exactly a half, have no such stretch (begin == end), nor has a line whose
+// repeating taps would cover less than half of it.
 struct RepeatingTaps
 {
     int period = 1;
@@ -41,5 +42,17 @@ struct RepeatingTaps
     std::array<std::array<std::int32_t, kMaxTaps>, 4> weight{};
 };
 RepeatingTaps FindRepeatingTaps(const std::vector<Taps>& taps, int shift);
+
+// The outputs [begin, end) of a line whose taps are `count` consecutive samples from first[x]
+// (none past an end), their weights tap by tap: weight[t][x]. Lines whose taps do not repeat
+// (odd sizes) are filtered through these, each lane gathering its own samples.
+struct GatheredTaps
+{
+    std::int64_t begin = 0, end = 0;
+    int count = 0;
+    std::vector<std::int32_t> first;
+    std::array<std::vector<std::int32_t>, kMaxTaps> weight;
+};
+GatheredTaps GatherTaps(const std::vector<Taps>& taps);
 
 } // namespace RawVideo

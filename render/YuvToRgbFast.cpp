@@ -26,6 +26,7 @@ struct Plan
     int shiftX = -1, shiftY = -1;
     std::vector<Taps> across, down;
     RepeatingTaps repeating;
+    GatheredTaps gathered; // for lines whose taps do not repeat
 };
 
 const Plan& PlanFor(const SampleFormat& format, std::int64_t width, std::int64_t height)
@@ -37,6 +38,9 @@ const Plan& PlanFor(const SampleFormat& format, std::int64_t width, std::int64_t
         plan.across = TapsFor(format.chromaShiftX, format.ChromaWidth(width), width);
         plan.down = TapsFor(format.chromaShiftY, format.ChromaHeight(height), height);
         plan.repeating = FindRepeatingTaps(plan.across, format.chromaShiftX);
+        if (format.chromaShiftX > 0 && plan.repeating.begin == plan.repeating.end) {
+            plan.gathered = GatherTaps(plan.across);
+        }
         plan.width = width;
         plan.height = height;
         plan.shiftX = format.chromaShiftX;
@@ -151,11 +155,16 @@ private:
             return;
         }
         const RepeatingTaps& repeating = plan_.repeating;
+        const GatheredTaps& gathered = plan_.gathered;
         std::int64_t simdBegin = 0, simdEnd = 0;
         if (withinDepth && repeating.begin < repeating.end) {
             kernels_.across(line_.data(), repeating, wide);
             simdBegin = repeating.period * repeating.begin;
             simdEnd = repeating.period * repeating.end;
+        } else if (withinDepth && gathered.begin < gathered.end) {
+            kernels_.acrossGathered(line_.data(), gathered, wide);
+            simdBegin = gathered.begin;
+            simdEnd = gathered.end;
         }
         for (std::int64_t x = 0; x < plan_.width; ++x) {
             if (x == simdBegin && simdBegin < simdEnd) {

@@ -160,6 +160,32 @@ void Across(const std::int32_t* HWY_RESTRICT chroma, const RepeatingTaps& taps,
     }
 }
 
+void AcrossGathered(const std::int32_t* HWY_RESTRICT chroma, const GatheredTaps& taps,
+                    std::int32_t* HWY_RESTRICT out)
+{
+    const D32 d;
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(d));
+    const auto ceiling = hn::Set(d, kTapCeiling);
+    std::int64_t x = taps.begin;
+    for (; x + lanes <= taps.end; x += lanes) {
+        const auto first = hn::LoadU(d, taps.first.data() + x);
+        auto sum = hn::Set(d, kTapOne / 2);
+        for (int k = 0; k < taps.count; ++k) {
+            const auto samples = hn::GatherIndex(d, chroma + k, first);
+            sum = hn::Add(sum, hn::Mul(hn::LoadU(d, taps.weight[k].data() + x), samples));
+        }
+        hn::StoreU(hn::Min(hn::ShiftRight<kTapShift>(sum), ceiling), d, out + x);
+    }
+    for (; x < taps.end; ++x) {
+        std::int32_t sum = kTapOne / 2;
+        for (int k = 0; k < taps.count; ++k) {
+            const auto at = static_cast<std::size_t>(x);
+            sum += taps.weight[k][at] * chroma[taps.first[at] + k];
+        }
+        out[x] = std::min(sum >> kTapShift, kTapCeiling);
+    }
+}
+
 void Limit(const std::int32_t* HWY_RESTRICT chroma, std::int32_t n, std::int32_t* HWY_RESTRICT out)
 {
     const D32 d;
@@ -243,7 +269,8 @@ void Unpack3(const std::uint8_t* HWY_RESTRICT pixels, std::int32_t n, const RgbR
 
 const RowKernels* Kernels()
 {
-    static const RowKernels kernels{Widen8, Widen16, Across, Limit, DownAndMatrix, Unpack3};
+    static const RowKernels kernels{Widen8, Widen16,       Across, AcrossGathered,
+                                    Limit,  DownAndMatrix, Unpack3};
     return &kernels;
 }
 

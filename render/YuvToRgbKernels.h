@@ -35,6 +35,8 @@ struct RowKernels
     // The filter across a chroma line over the stretch where its taps repeat (period 2 or 4);
     // `out` is the full-size line. Samples within their depth only.
     void (*across)(const std::int32_t* chroma, const RepeatingTaps& taps, std::int32_t* out);
+    // The same over the stretch of any line where its taps are consecutive.
+    void (*acrossGathered)(const std::int32_t* chroma, const GatheredTaps& taps, std::int32_t* out);
     // The filter across an unsubsampled line: each sample cut to kTapCeiling.
     void (*limit)(const std::int32_t* chroma, std::int32_t n, std::int32_t* out);
     // The filter down the lines for Cb and Cr and the matrix, n pixels of one row.

@@ -83,11 +83,10 @@ TEST(YuvToRgbFast, EveryTargetGivesTheReferencePixels)
     }
 }
 
-TEST(YuvToRgbFast, EvenLinesRepeatTheirTapsButAtTheEnds)
+TEST(YuvToRgbFast, TheFilterAcrossRunsInVectorsButAtTheEnds)
 {
     // What makes the SIMD filter across run at all: a 1080p line repeats but for a few samples
-    // at each end; an odd one, whose step is not exactly a half, nowhere beyond the sample its
-    // pattern was learnt from.
+    // at each end; an odd one, whose step is not exactly a half, nowhere.
     const auto even = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(1, 960, 1920), 1);
     EXPECT_EQ(even.period, 2);
     EXPECT_LE(even.begin, 3);
@@ -95,8 +94,13 @@ TEST(YuvToRgbFast, EvenLinesRepeatTheirTapsButAtTheEnds)
     const auto quarter = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(2, 480, 1920), 2);
     EXPECT_LE(quarter.begin, 3);
     EXPECT_GE(quarter.end, 477);
-    const auto odd = RawVideo::FindRepeatingTaps(RawVideo::TapsFor(1, 960, 1919), 1);
-    EXPECT_LE(odd.end - odd.begin, 1);
+    const auto oddTaps = RawVideo::TapsFor(1, 960, 1919);
+    const auto odd = RawVideo::FindRepeatingTaps(oddTaps, 1);
+    EXPECT_EQ(odd.begin, odd.end);
+    // Those gather their samples lane by lane instead, all but a few at each end.
+    const auto gathered = RawVideo::GatherTaps(oddTaps);
+    EXPECT_LE(gathered.begin, 3);
+    EXPECT_GE(gathered.end, 1914);
 }
 
 TEST(YuvToRgbFast, TheMatrixClampsEveryExtremeAlike)
