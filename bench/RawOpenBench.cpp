@@ -54,7 +54,7 @@ void WriteAt(int fd, std::int64_t offset, const std::string& text)
 // and last FRAME lines, all the open checks before it trusts the lines to be alike.
 std::string MakeFile(const std::string& folder, bool y4m, std::int64_t frames)
 {
-    const std::string path =
+    std::string path =
         folder + (y4m ? "/clip-" + std::to_string(frames) + ".y4m"
                       : "/clip-" + std::to_string(frames) + "_1920x1080_yuv420p.yuv");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
