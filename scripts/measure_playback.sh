@@ -6,7 +6,11 @@
 #   compare: two 1920 x 1080 animations compared (Ctrl+Shift+O) in a 1920 x 1080 picture area, at
 #     30 fps, showing their difference (D, a wipe plane and a difference per tick) with the info
 #     box (PSNR of every frame) on;
-#   hd-info, 4k-info: hd and 4k with the info box on (I).
+#   hd-info, 4k-info: hd and 4k with the info box on (I);
+#   hd-window, 4k-window: hd and 4k in a 1920 x 1080 and a 1920 x 1200 window (a maximised one),
+#     so the picture area is the window less the controls and the frame is scaled a little;
+#   raw-hd, raw-4k, raw-hd-window, raw-4k-window: the same with raw yuv420p files (FFmpeg's test
+#     pattern, named *_WxH_60fps_yuv420p.yuv) instead of QNM ones.
 #   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
 # Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
 # context), the ticks shown out of the ticks due (the title is the frame number, read every
@@ -31,13 +35,29 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock
 hz=$(getconf CLK_TCK)
 frames=24
 
-# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE [INFO]]]
+# make_animation NAME WIDTH HEIGHT KIND: a file of $frames frames, QNM (KIND qnm) or raw yuv420p
+# (KIND yuv420p, named so that the viewer opens it without asking); prints its path.
+make_animation() {
+  local name=$1 fw=$2 fh=$3 kind=$4
+  if [ "$kind" = qnm ]; then
+    "$build/tools/qnm-make-demo" "$work/$name.qnm" "$fw" "$fh" "$frames" >&2
+    echo "$work/$name.qnm"
+  else
+    local path="$work/${name}_${fw}x${fh}_60fps_$kind.yuv"
+    ffmpeg -v error -f lavfi -i "testsrc2=size=${fw}x$fh:rate=60" -frames:v "$frames" \
+      -pix_fmt "$kind" -f rawvideo -y "$path" >&2
+    echo "$path"
+  fi
+}
+
+# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE [INFO [KIND]]]]
 # COMPARE: open a second animation of the same size (another length, so its frames differ) as B.
-# INFO: show the info box.
+# INFO: show the info box. KIND: qnm (the default) or yuv420p, as make_animation takes it.
 measure() {
-  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-} info=${8:-}
-  "$build/tools/qnm-make-demo" "$work/$name.qnm" "$fw" "$fh" "$frames"
-  "$build/app/qnmview" "$work/$name.qnm" >"$work/viewer.log" 2>&1 &
+  local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-} info=${8:-} kind=${9:-qnm}
+  local file
+  file=$(make_animation "$name" "$fw" "$fh" "$kind")
+  "$build/app/qnmview" "$file" >"$work/viewer.log" 2>&1 &
   local viewer_pid=$!
   pids+=("$viewer_pid")
   local win=""
@@ -102,7 +122,7 @@ measure() {
   wait "$viewer_pid" 2>/dev/null || true
 
   awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v shown="$shown" \
-    -v rate="$rate" -v what="$name: ${fw}x$fh at $rate fps in a ${pw}x$ph picture" 'BEGIN {
+    -v rate="$rate" -v what="$name: ${fw}x$fh $kind at $rate fps in a ${pw}x$ph picture" 'BEGIN {
     wall = t1 - t0
     printf "%s, %.1f s wall\n", what, wall
     printf "  qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
@@ -118,7 +138,7 @@ measure() {
     perf report -i "$work/perf.data" --no-children --stdio 2>/dev/null | grep -E '^ +[0-9]' |
       head -25 || true
   fi
-  rm -f "$work/$name.qnm" "$work/$name-b.qnm"
+  rm -f "$file" "$work/$name-b.qnm"
 }
 
 for c in "${cases[@]}"; do
@@ -128,6 +148,15 @@ for c in "${cases[@]}"; do
   compare) measure compare 1920 1080 1920 1080 30 b ;;
   hd-info) measure hd-info 1920 1080 1920 1080 60 "" i ;;
   4k-info) measure 4k-info 3840 2160 1920 1200 60 "" i ;;
-  *) fail "unknown case $c (hd, 4k, compare, hd-info or 4k-info)" ;;
+  # A window of the frame's size (1920 x 1080), or of a 1920 x 1200 screen for 4K frames: the
+  # picture area is the window less 4 x 32 pixels of margins and controls.
+  hd-window) measure hd-window 1920 1080 1916 1048 ;;
+  4k-window) measure 4k-window 3840 2160 1916 1168 ;;
+  raw-hd) measure raw-hd 1920 1080 1920 1080 60 "" "" yuv420p ;;
+  raw-4k) measure raw-4k 3840 2160 1920 1200 60 "" "" yuv420p ;;
+  raw-hd-window) measure raw-hd-window 1920 1080 1916 1048 60 "" "" yuv420p ;;
+  raw-4k-window) measure raw-4k-window 3840 2160 1916 1168 60 "" "" yuv420p ;;
+  *) fail "unknown case $c (hd, 4k, compare, hd-info, 4k-info, hd-window, 4k-window, raw-hd," \
+    "raw-4k, raw-hd-window or raw-4k-window)" ;;
   esac
 done
