@@ -21,29 +21,47 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D32 = hn::ScalableTag<std::int32_t>;
 using DU32 = hn::RebindToUnsigned<D32>;
 
-void MatrixRow(const MatrixCoefficients& m, const std::int32_t* HWY_RESTRICT y,
+// The matrix on one vector of pixels (Y, Cb, Cr on the 14-bit scale), stored as bytes at x of
+// each plane: `count` of them, a part vector through a buffer. `m` is best a local of the caller:
+// the byte stores could alias a reference's fields, whose loads would then stay in the loop.
+template <class D>
+HWY_INLINE void StoreMatrix(D d, const MatrixCoefficients& m, hn::Vec<D> y, hn::Vec<D> u,
+                            hn::Vec<D> v, const RgbRow& out, std::int32_t x, std::int32_t count)
+{
+    const hn::Rebind<std::uint8_t, D> d8;
+    const auto mid = hn::Set(d, kChromaMid);
+    // Integer lanes: this Highway's MulAdd is for floating point only.
+    const auto yy = hn::Add(hn::Mul(hn::Set(d, m.luma), hn::Sub(y, hn::Set(d, m.lumaOffset))),
+                            hn::Set(d, 1 << (kMatrixShift - 1)));
+    const auto cb = hn::Sub(u, mid), cr = hn::Sub(v, mid);
+    const auto r = hn::Add(yy, hn::Mul(hn::Set(d, m.vToRed), cr));
+    const auto g = hn::Sub(
+        yy, hn::Add(hn::Mul(hn::Set(d, m.uToGreen), cb), hn::Mul(hn::Set(d, m.vToGreen), cr)));
+    const auto b = hn::Add(yy, hn::Mul(hn::Set(d, m.uToBlue), cb));
+    std::uint8_t* planes[3] = {out.red + x, out.green + x, out.blue + x};
+    HWY_ALIGN std::uint8_t last[3][kRowPadding];
+    const bool whole = count == static_cast<std::int32_t>(hn::Lanes(d));
+    hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(r)), d8, whole ? planes[0] : last[0]);
+    hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(g)), d8, whole ? planes[1] : last[1]);
+    hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(b)), d8, whole ? planes[2] : last[2]);
+    if (!whole) {
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(planes[c], last[c], static_cast<std::size_t>(count));
+        }
+    }
+}
+
+void MatrixRow(const MatrixCoefficients& coefficients, const std::int32_t* HWY_RESTRICT y,
                const std::int32_t* HWY_RESTRICT u, const std::int32_t* HWY_RESTRICT v,
                std::int32_t n, const RgbRow& out)
 {
     const D32 d;
-    const hn::Rebind<std::uint8_t, D32> d8;
+    const MatrixCoefficients m = coefficients;
     const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto offset = hn::Set(d, m.lumaOffset), mid = hn::Set(d, kChromaMid);
-    const auto half = hn::Set(d, 1 << (kMatrixShift - 1));
-    const auto luma = hn::Set(d, m.luma), vr = hn::Set(d, m.vToRed), ug = hn::Set(d, m.uToGreen);
-    const auto vg = hn::Set(d, m.vToGreen), ub = hn::Set(d, m.uToBlue);
     std::int32_t i = 0;
     for (; i + lanes <= n; i += lanes) {
-        // Integer lanes: this Highway's MulAdd is for floating point only.
-        const auto yy = hn::Add(hn::Mul(luma, hn::Sub(hn::LoadU(d, y + i), offset)), half);
-        const auto cb = hn::Sub(hn::LoadU(d, u + i), mid);
-        const auto cr = hn::Sub(hn::LoadU(d, v + i), mid);
-        const auto r = hn::Add(yy, hn::Mul(vr, cr));
-        const auto g = hn::Sub(yy, hn::Add(hn::Mul(ug, cb), hn::Mul(vg, cr)));
-        const auto b = hn::Add(yy, hn::Mul(ub, cb));
-        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(r)), d8, out.red + i);
-        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(g)), d8, out.green + i);
-        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(b)), d8, out.blue + i);
+        StoreMatrix(d, m, hn::LoadU(d, y + i), hn::LoadU(d, u + i), hn::LoadU(d, v + i), out, i,
+                    lanes);
     }
     if (i < n) {
         MatrixRowReference(m, y + i, u + i, v + i, n - i,
@@ -210,39 +228,16 @@ template <class D> HWY_INLINE hn::Vec<D> Down(D d, const ChromaRows& rows, std::
     return hn::ShiftRight<kTapShift>(sum);
 }
 
-void DownAndMatrix(const MatrixCoefficients& m, const std::int32_t* HWY_RESTRICT y,
+void DownAndMatrix(const MatrixCoefficients& coefficients, const std::int32_t* HWY_RESTRICT y,
                    const ChromaRows& u, const ChromaRows& v, std::int32_t n, const RgbRow& out)
 {
     const D32 d;
-    const hn::Rebind<std::uint8_t, D32> d8;
+    const MatrixCoefficients m = coefficients;
     const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
-    const auto offset = hn::Set(d, m.lumaOffset), mid = hn::Set(d, kChromaMid);
-    const auto half = hn::Set(d, 1 << (kMatrixShift - 1));
-    const auto luma = hn::Set(d, m.luma), vr = hn::Set(d, m.vToRed), ug = hn::Set(d, m.uToGreen);
-    const auto vg = hn::Set(d, m.vToGreen), ub = hn::Set(d, m.uToBlue);
-    // The last part vector is worked out whole (the rows are padded) and stored through here.
-    HWY_ALIGN std::uint8_t last[3][kRowPadding];
+    // The last part vector is worked out whole: the rows are padded.
     for (std::int32_t x = 0; x < n; x += lanes) {
-        const auto yy = hn::Add(hn::Mul(luma, hn::Sub(hn::LoadU(d, y + x), offset)), half);
-        const auto cb = hn::Sub(Down(d, u, x), mid);
-        const auto cr = hn::Sub(Down(d, v, x), mid);
-        const auto r = hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(hn::Add(yy, hn::Mul(vr, cr))));
-        const auto g = hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(hn::Sub(
-                                            yy, hn::Add(hn::Mul(ug, cb), hn::Mul(vg, cr)))));
-        const auto b = hn::DemoteTo(d8, hn::ShiftRight<kMatrixShift>(hn::Add(yy, hn::Mul(ub, cb))));
-        if (x + lanes <= n) {
-            hn::StoreU(r, d8, out.red + x);
-            hn::StoreU(g, d8, out.green + x);
-            hn::StoreU(b, d8, out.blue + x);
-        } else {
-            hn::StoreU(r, d8, last[0]);
-            hn::StoreU(g, d8, last[1]);
-            hn::StoreU(b, d8, last[2]);
-            const auto rest = static_cast<std::size_t>(n - x);
-            std::memcpy(out.red + x, last[0], rest);
-            std::memcpy(out.green + x, last[1], rest);
-            std::memcpy(out.blue + x, last[2], rest);
-        }
+        StoreMatrix(d, m, hn::LoadU(d, y + x), Down(d, u, x), Down(d, v, x), out, x,
+                    std::min(lanes, n - x));
     }
 }
 
