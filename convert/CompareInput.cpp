@@ -3,7 +3,7 @@
 
 #include "convert/Convert.h"
 #include "convert/FrameMemory.h"
-#include "convert/MediaFrames.h"
+#include "convert/InputFrames.h"
 #include "convert/QnmSource.h"
 #include "core/Failure.h"
 
@@ -59,19 +59,22 @@ private:
 class MediaInput final : public CompareInput
 {
 public:
-    MediaInput(const std::string& path, const Options& o) : CompareInput(path), frames_(path, o) {}
+    MediaInput(const std::string& path, const Options& o)
+        : CompareInput(path), frames_(OpenFrames(path, o, InputFrames::Damage::Fail))
+    {
+    }
 
-    bool Next() override { return frames_.Next(); }
-    std::int32_t Width() const override { return frames_.Width(); }
-    std::int32_t Height() const override { return frames_.Height(); }
-    std::optional<std::int32_t> Count() const override { return std::nullopt; }
+    bool Next() override { return frames_->Next(); }
+    std::int32_t Width() const override { return frames_->Width(); }
+    std::int32_t Height() const override { return frames_->Height(); }
+    std::optional<std::int32_t> Count() const override { return frames_->KnownCount(); }
     FrameDifference::Planes Planes() const override
     {
-        return {frames_.Plane(0), frames_.Plane(1), frames_.Plane(2)};
+        return {frames_->Plane(0), frames_->Plane(1), frames_->Plane(2)};
     }
 
 private:
-    MediaFrames frames_;
+    std::unique_ptr<InputFrames> frames_;
 };
 
 } // namespace

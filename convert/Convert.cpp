@@ -5,11 +5,13 @@
 #include "convert/Compare.h"
 #include "convert/Export.h"
 #include "convert/Import.h"
+#include "convert/InputFrames.h"
 #include "convert/Interrupt.h"
 #include "convert/MediaFrames.h"
 #include "convert/MediaInfo.h"
 #include "convert/Options.h"
 #include "convert/QnmSource.h"
+#include "convert/RawVideoInput.h"
 #include "core/AnimationFile.h"
 #include "core/OutputFile.h"
 #include "core/QnmFormat.h"
@@ -57,6 +59,9 @@ int Report(const Options& o, const ImportReport& report)
              (report.resized == 1 ? " image was" : " images were") +
              " of another size than the first and scaled to " + std::to_string(report.width) +
              " x " + std::to_string(report.height) + " (the first: " + report.firstResized + ")");
+    }
+    if (!report.note.empty()) {
+        Fail(o.input + ": note: " + report.note);
     }
     if (report.undecodable > 0) {
         // In a sequence the file is what the user can look at or render again.
@@ -133,12 +138,20 @@ int Convert(const Options& o)
 
 int Dispatch(const Options& o)
 {
+    if (o.mode == Options::Mode::Compare) {
+        CheckInputGeometryUse(o, {o.input, o.output});
+    } else if (o.mode != Options::Mode::Help && o.mode != Options::Mode::Version) {
+        CheckInputGeometryUse(o, {o.input});
+    }
     switch (o.mode) {
     case Options::Mode::Help:
         return Print(HelpText());
     case Options::Mode::Version:
         return Print(std::string("qnm-convert ") + Version::kVersion + "\n");
     case Options::Mode::Info: {
+        if (IsRawVideo(o.input)) {
+            return Print(RawVideoInfoText(o.input, o));
+        }
         if (!IsQnm(o.input)) {
             // A sequence with gaps is described, gaps counted, rather than refused.
             Options describe = o;
@@ -173,6 +186,8 @@ int Run(int argc, const char* const* argv)
     }
     try {
         return Dispatch(o);
+    } catch (const UsageError& e) {
+        return Fail(e.what(), kUsage);
     } catch (const Interrupted&) {
         return Fail(o.input + ": interrupted; nothing written", kInterrupted);
     } catch (const Failure& e) {

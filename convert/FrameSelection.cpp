@@ -33,15 +33,21 @@ double StreamFrames(const AVFormatContext* input, const AVStream* stream)
     return std::max(total, 0.0);
 }
 
+std::int64_t FramesBefore(std::int64_t us, double rate)
+{
+    // Frame k is at k / rate: those before are the k below us x rate (less a hair, as 2.2 x 25
+    // is 55.000000000000007 in binary).
+    return static_cast<std::int64_t>(
+        std::max(std::ceil(static_cast<double>(us) / 1e6 * rate - 1e-6), 0.0));
+}
+
 std::int64_t ExpectedFrames(double total, double rate, const Options& o)
 {
     if (total <= 0) {
         return 0;
     }
     if (rate > 0) {
-        // Frame k is at k / rate: those before the start are the k below start x rate (less
-        // a hair, as 2.2 x 25 is 55.000000000000007 in binary).
-        total -= std::ceil(static_cast<double>(o.startUs) / 1e6 * rate - 1e-6);
+        total -= static_cast<double>(FramesBefore(o.startUs, rate));
         if (o.durationUs) {
             total = std::min(total, std::ceil(static_cast<double>(*o.durationUs) / 1e6 * rate));
         }

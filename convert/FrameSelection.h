@@ -20,6 +20,9 @@ double FrameRate(const AVStream* stream);
 // decoded but never shown.
 double StreamFrames(const AVFormatContext* input, const AVStream* stream);
 
+// How many frames of a stream at `rate` come before the time `us`.
+std::int64_t FramesBefore(std::int64_t us, double rate);
+
 // How many of `total` frames at `rate` the selection will have; 0 when unknown. Only a guess (a
 // container may be wrong), used to place planes and to refuse early.
 std::int64_t ExpectedFrames(double total, double rate, const Options& o);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/Import.h"
 
+#include "convert/InputFrames.h"
 #include "convert/Interrupt.h"
-#include "convert/MediaFrames.h"
 #include "convert/QnmSink.h"
 #include "core/OutputFile.h"
 #include "core/QnmFormat.h"
@@ -37,9 +37,11 @@ public:
         // The output is checked before any work, so a refused output costs nothing.
         Output::CheckTarget(o_.output,
                             o_.force ? Output::Existing::Replace : Output::Existing::Refuse);
-        MediaFrames frames(o_.input, o_, MediaFrames::Damage::Skip);
+        const std::unique_ptr<InputFrames> input =
+            OpenFrames(o_.input, o_, InputFrames::Damage::Skip);
+        const InputFrames& frames = *input;
         progress_.SetTotal(frames.Expected());
-        while (frames.Next()) {
+        while (input->Next()) {
             Keep(frames);
         }
         if (!sink_ || sink_->Count() == 0) {
@@ -54,13 +56,13 @@ public:
         Interrupt::TestPoint("committing");
         Interrupt::Check(); // a signal while finishing still means nothing is written
         output_.Commit();
-        return {frames.Undecodable(), frames.MissingNumbers(), frames.FirstDamaged(),
-                frames.Resized(),     frames.FirstResized(),   frames.Width(),
-                frames.Height()};
+        return {
+            frames.Undecodable(),  frames.MissingNumbers(), frames.FirstDamaged(), frames.Resized(),
+            frames.FirstResized(), frames.Width(),          frames.Height(),       frames.Note()};
     }
 
 private:
-    void Keep(const MediaFrames& frames)
+    void Keep(const InputFrames& frames)
     {
         const std::int64_t plane = std::int64_t{frames.Width()} * frames.Height();
         const std::int32_t fit = QnmFormat::FramesWithinOffsetLimit(plane);

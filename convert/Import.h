@@ -20,6 +20,7 @@ struct ImportReport
     std::int64_t resized = 0;     // images of a sequence scaled to the first one's size
     std::string firstResized;
     std::int32_t width = 0, height = 0; // the frames written
+    std::string note;                   // of the input, no failure (a short last frame)
 };
 
 // Throws Failure or Interrupted; the output then does not exist (or is as it was).

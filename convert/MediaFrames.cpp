@@ -22,8 +22,6 @@ extern "C" {
 #include <vector>
 
 namespace Convert {
-namespace {
-
 std::string TooManyFrames(std::int64_t frames, bool estimate)
 {
     return std::string(estimate ? "has about " : "has more than ") +
@@ -31,6 +29,8 @@ std::string TooManyFrames(std::int64_t frames, bool estimate)
            " frames, more than the " + std::to_string(QnmFormat::kMaxFrameCount) +
            " a QNM file can hold: cut it with --duration, --frames or --every";
 }
+
+namespace {
 
 // The decoder filled in what it could not decode (concealment) or marked the frame broken.
 bool Concealed(const AVFrame* frame)

@@ -3,6 +3,7 @@
 // opened, frames selected, decoded and converted to 8-bit planar RGB with swscale, one at a time.
 #pragma once
 
+#include "convert/InputFrames.h"
 #include "convert/Options.h"
 
 #include <cstdint>
@@ -32,42 +33,45 @@ struct MediaFacts
 // The frames of anything FFmpeg reads that the options select (--start, --duration, --frames,
 // --every, --size), decoded one at a time into 8-bit planar RGB: what an import writes, and
 // what --compare reads.
-class MediaFrames
+// The refusal of an input longer than a QNM file holds: `frames` is the count expected (an
+// estimate), or, when not `estimate`, the input was found longer while read.
+std::string TooManyFrames(std::int64_t frames, bool estimate);
+
+class MediaFrames final : public InputFrames
 {
 public:
-    // What a frame that cannot be decoded does: fails, or is skipped and counted.
-    enum class Damage { Fail, Skip };
+    using Damage = InputFrames::Damage;
 
     // Opens `path`: a file FFmpeg reads, a numbered pattern, a folder of images or a glob.
     // Throws Failure or Interrupted.
     MediaFrames(const std::string& path, const Options& options, Damage damage = Damage::Fail);
-    ~MediaFrames();
+    ~MediaFrames() override;
     MediaFrames(const MediaFrames&) = delete;
     MediaFrames& operator=(const MediaFrames&) = delete;
 
     // Decodes the next selected frame; false after the last. Throws Failure or Interrupted.
-    bool Next();
+    bool Next() override;
     // The frame count the container announces for the selection, 0 when unknown (a guess).
-    std::int64_t Expected() const;
+    std::int64_t Expected() const override;
     // The frame size, fixed by the first frame: valid once Next() returned true.
-    std::int32_t Width() const;
-    std::int32_t Height() const;
+    std::int32_t Width() const override;
+    std::int32_t Height() const override;
     // What the input is, as opened (the first file of a list). May decode its first frame, when
     // the container does not give its size: for --info, not before Next().
     MediaFacts Facts();
     // Frames of the input that could not be decoded and were skipped (Damage::Skip).
-    std::int64_t Undecodable() const;
+    std::int64_t Undecodable() const override;
     // The file of the first of them: the input, or the file of a sequence it was in; empty when
     // there was none.
-    const std::string& FirstDamaged() const;
+    const std::string& FirstDamaged() const override;
     // Numbers missing from a numbered pattern, skipped with --skip-gaps.
-    std::int64_t MissingNumbers() const;
+    std::int64_t MissingNumbers() const override;
     // Images of a sequence whose size differed from the first one's, and were scaled to it; the
     // file of the first of them.
-    std::int64_t Resized() const;
-    const std::string& FirstResized() const;
+    std::int64_t Resized() const override;
+    const std::string& FirstResized() const override;
     // Red, green or blue plane (c = 0, 1, 2) of the current frame, Width() x Height() bytes.
-    const std::uint8_t* Plane(int c) const;
+    const std::uint8_t* Plane(int c) const override;
 
 private:
     struct State;

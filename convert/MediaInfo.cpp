@@ -54,7 +54,7 @@ std::string MediaInfoText(const std::string& path, const MediaFacts& f, const Op
         }
         text += "; the first is " + f.codec + "\n";
     } else {
-        text += f.container + ", video " + f.codec + "\n";
+        text += f.container + (f.codec.empty() ? "" : ", video " + f.codec) + "\n";
     }
     if (f.width > 0 && f.height > 0) {
         text += "frame size: " + Size(f.width, f.height) + " pixels" +

@@ -2,6 +2,7 @@
 // The rows of qnm-convert's options and the parsers of their values.
 #include "convert/ExportFormats.h"
 #include "convert/Options.h"
+#include "render/SampleFormat.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -86,19 +87,46 @@ Colour ParseColour(const std::string& text)
     return {rgba[0], rgba[1], rgba[2]};
 }
 
-Rate ParseRate(const std::string& text)
+Rate ParseRate(std::string_view option, const std::string& text)
 {
     AVRational rate{0, 1};
     if (av_parse_video_rate(&rate, text.c_str()) < 0 || rate.num <= 0 || rate.den <= 0) {
-        throw UsageError("--fps wants a rate such as 24, 29.97 or 30000/1001, not '" + text + "'");
+        throw UsageError(std::string(option) +
+                         " wants a rate such as 24, 29.97 or 30000/1001, not '" + text + "'");
     }
     return {rate.num, rate.den};
+}
+
+// A raw input's size has no aspect to keep: both sides.
+void ParseInputSize(std::string_view text, Options& options)
+{
+    const auto x = text.find('x');
+    if (x == std::string_view::npos || x == 0 || x + 1 == text.size()) {
+        throw UsageError("--input-size wants WIDTHxHEIGHT, not '" + std::string(text) + "'");
+    }
+    options.inputWidth = Count("--input-size", text.substr(0, x), kMaxSide);
+    options.inputHeight = Count("--input-size", text.substr(x + 1), kMaxSide);
+}
+
+void ParseInputFormat(const std::string& text, Options& options)
+{
+    if (RawVideo::FindFormat(text) == nullptr) {
+        std::string known;
+        for (const RawVideo::SampleFormat& format : RawVideo::KnownFormats()) {
+            known += (known.empty() ? "" : ", ") + std::string(format.name);
+        }
+        throw UsageError("--input-format wants one of " + known + ", not '" + text + "'");
+    }
+    options.inputFormat = text;
 }
 
 constexpr unsigned kConverting = kMaking | kExporting;
 constexpr unsigned kAnyRun = kMaking | kExporting | kInfo | kComparing;
 constexpr const char* kMakingOnly =
     "--background, --skip-gaps and --stored-pixels are for making QNM files";
+
+constexpr const char* kRawOnly =
+    "--input-size, --input-format and --input-rate are for raw video inputs";
 
 using Value = const std::string&;
 
@@ -152,7 +180,7 @@ const std::array kRows{
         .help = "frame rate of a QNM file, which holds none: the rate an exported\n"
                 "video plays at, and how TIME counts frames of a QNM input\n"
                 "(default 24; 29.97 or 30000/1001 work)",
-        .apply = [](Value v, Options& o) { o.fps = ParseRate(v); },
+        .apply = [](Value v, Options& o) { o.fps = ParseRate("--fps", v); },
         .given =
             [](const Options& o) { return o.fps.num != Rate{}.num || o.fps.den != Rate{}.den; }},
     OptionRow{.name = "--start-number",
@@ -216,6 +244,30 @@ const std::array kRows{
                       "non-square pixels instead of resampling to square pixels",
               .apply = [](Value, Options& o) { o.storedPixels = true; },
               .given = [](const Options& o) { return o.storedPixels; }},
+    OptionRow{.name = "--input-size",
+              .value = "WxH",
+              .uses = kMaking | kInfo | kComparing,
+              .misuse = kRawOnly,
+              .help = "raw video input (.yuv, .rgb, .nv12...): its frame size, in place\n"
+                      "of the one its name gives (--size scales the output)",
+              .apply = [](Value v, Options& o) { ParseInputSize(v, o); },
+              .given = [](const Options& o) { return o.inputWidth != 0; }},
+    OptionRow{.name = "--input-format",
+              .value = "PIXFMT",
+              .uses = kMaking | kInfo | kComparing,
+              .misuse = kRawOnly,
+              .help = "raw video input: its sample format, as FFmpeg names it\n"
+                      "(yuv420p, yuv420p10le, nv12, yuyv422, gray16le, rgb24...)",
+              .apply = [](Value v, Options& o) { ParseInputFormat(v, o); },
+              .given = [](const Options& o) { return !o.inputFormat.empty(); }},
+    OptionRow{.name = "--input-rate",
+              .value = "RATE",
+              .uses = kMaking | kInfo | kComparing,
+              .misuse = kRawOnly,
+              .help = "raw video input: its frame rate, for --start and --duration\n"
+                      "(default: the name's, else 25)",
+              .apply = [](Value v, Options& o) { o.inputRate = ParseRate("--input-rate", v); },
+              .given = [](const Options& o) { return o.inputRate.has_value(); }},
     OptionRow{.name = "--info",
               .help = "print frame size, frame count, expected and actual length,\n"
                       "whether FILE is complete, truncated or has trailing bytes, and\n"

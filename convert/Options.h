@@ -64,6 +64,15 @@ struct Options
     bool shortest = false;
     // --compare: B's frame k + offset is compared with A's frame k.
     std::int32_t offset = 0;
+    // Raw video inputs: their geometry, in place of what their names say (0 or empty: the name's).
+    std::int32_t inputWidth = 0, inputHeight = 0;
+    std::string inputFormat;
+    std::optional<Rate> inputRate;
+
+    bool InputGeometryGiven() const
+    {
+        return inputWidth != 0 || !inputFormat.empty() || inputRate.has_value();
+    }
 
     // Whether the options cut the input down (then a long input is no reason to refuse).
     bool Cut() const { return durationUs || frames || every > 1; }

@@ -63,6 +63,8 @@ struct Clues
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
     std::vector<const RawVideo::SampleFormat*> formats;
     bool formatNamed = false;
+    bool sizeGiven = false; // by the user, not the name
+    bool formatGiven = false;
     Rate rate;
 };
 
@@ -182,16 +184,29 @@ std::string NameSays(const Clues& clues)
     for (const auto& size : clues.sizes) {
         sizes.push_back(SizeText(size));
     }
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string here.
-    std::string text = "the name says ";
-    text += Listed(sizes);
+    std::vector<std::string> formats;
     if (clues.formatNamed) {
-        std::vector<std::string> formats;
         for (const auto* format : clues.formats) {
             formats.emplace_back(format->name);
         }
-        text += ' ';
-        text += Listed(formats);
+    }
+    std::string named = clues.sizeGiven ? "" : Listed(sizes);
+    std::string given = clues.sizeGiven ? Listed(sizes) : "";
+    std::string& formatsGoTo = clues.formatGiven ? given : named;
+    if (!formats.empty()) {
+        formatsGoTo += formatsGoTo.empty() ? "" : " ";
+        formatsGoTo += Listed(formats);
+    }
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string here.
+    std::string text;
+    if (!named.empty()) {
+        text += "the name says ";
+        text += named;
+    }
+    if (!given.empty()) {
+        text += text.empty() ? "" : "; ";
+        text += "given ";
+        text += given;
     }
     return text;
 }
@@ -236,14 +251,55 @@ Guess NoSizeNamed(const Clues& clues, std::int64_t length)
     return guess;
 }
 
+// The user's word replaces the name's.
+void Apply(const Given& given, Clues& clues)
+{
+    if (given.size) {
+        clues.sizes = {*given.size};
+        clues.sizeGiven = true;
+    }
+    if (given.format != nullptr) {
+        clues.formats = {given.format};
+        clues.formatNamed = clues.formatGiven = true;
+    }
+    if (given.rate) {
+        clues.rate = *given.rate;
+    }
+}
+
+// Size and format both given: the whole frames the length holds, however many bytes follow.
+Guess Told(const Clues& clues, std::int64_t length)
+{
+    const auto size = clues.sizes.front();
+    const auto* format = clues.formats.front();
+    const std::int64_t frameBytes = format->FrameBytes(size.first, size.second).value_or(0);
+    if (frameBytes <= 0) {
+        return {std::nullopt, false, {}, NameSays(clues) + "; no such frame size"};
+    }
+    const Geometry geometry{size.first, size.second, format, clues.rate, length / frameBytes};
+    return {geometry,
+            true,
+            {geometry},
+            NameSays(clues) + "; the length is " + FramesText(length, frameBytes) + " frames"};
+}
+
 } // namespace
 
 Guess FromName(std::string_view path, std::int64_t length)
 {
+    return FromName(path, length, Given{});
+}
+
+Guess FromName(std::string_view path, std::int64_t length, const Given& given)
+{
     if (length <= 0) {
         return {std::nullopt, false, {}, "the file is empty"};
     }
-    const Clues clues = Gather(Split(path));
+    Clues clues = Gather(Split(path));
+    Apply(given, clues);
+    if (clues.sizeGiven && clues.formatGiven) {
+        return Told(clues, length);
+    }
     if (clues.sizes.empty()) {
         return NoSizeNamed(clues, length);
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace RawGeometry {
@@ -46,6 +47,20 @@ struct Guess
 // What the file at `path` (its name and its folder's name; nothing is read) of `length` bytes
 // holds.
 Guess FromName(std::string_view path, std::int64_t length);
+
+// What the user says of the file, in place of what its name says; what is not given still comes
+// from the name.
+struct Given
+{
+    std::optional<std::pair<std::int32_t, std::int32_t>> size;
+    const RawVideo::SampleFormat* format = nullptr;
+    std::optional<Rate> rate;
+};
+
+// As above, with `given` before the name. A size and a format given together settle it even
+// when the length is not a whole number of frames: `frames` then counts the whole ones, and the
+// bytes after them are no frame.
+Guess FromName(std::string_view path, std::int64_t length, const Given& given);
 
 // "1920x1080 yuv420p10le, 50 fps": a geometry as the reason line and --info write it.
 std::string Describe(const Geometry& geometry);

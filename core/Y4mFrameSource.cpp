@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/Y4mFrameSource.h"
 
+#include <algorithm>
+
 namespace Module1 {
 namespace {
 
@@ -46,6 +48,16 @@ std::int32_t Y4mFrameSource::CompleteFrames() const
 {
     // The frames held in full when the file was opened; one cut since shows black when read.
     return frames_;
+}
+
+std::int64_t Y4mFrameSource::BytesAfterFrames() const
+{
+    if (table_.FrameCount() > frames_) {
+        return 0; // frames past those shown, not a short one
+    }
+    const auto last = frames_ > 0 ? FrameOffset(frames_ - 1) : std::nullopt;
+    const std::int64_t end = last ? *last + FrameBytes() : header_.lineLength;
+    return std::max<std::int64_t>(file_.Size() - end, 0);
 }
 
 std::optional<std::int64_t> Y4mFrameSource::FrameOffset(std::int32_t k) const

@@ -19,6 +19,8 @@ public:
     std::int32_t FrameCount() const override { return frames_; }
     std::int32_t CompleteFrames() const override;
     const Y4m::Header& Header() const { return header_; }
+    // Bytes after the last frame held in full when the file was opened: a short last frame.
+    std::int64_t BytesAfterFrames() const;
 
 private:
     Y4mFrameSource(AnimationFile file, const Y4m::Header& header, Y4m::FrameTable table);
