@@ -27,8 +27,9 @@ std::unique_ptr<InputFrames> OpenFrames(const std::string& path, const Options& 
     try {
         return std::make_unique<RawVideoFrames>(path, o, damage);
     } catch (const Failure& refused) {
-        // A Y4M colour space the viewer does not show (4:4:4 with alpha) may still be FFmpeg's.
-        if (refused.Reason().find("unknown colour space") == std::string::npos) {
+        // FFmpeg's 4:4:4 with alpha, which the viewer does not show, is still FFmpeg's to read;
+        // no other colour space goes there, as FFmpeg reads one it does not know as 4:2:0.
+        if (!refused.Reason().ends_with("unknown colour space C444alpha")) {
             throw;
         }
         try {

@@ -187,6 +187,11 @@ cut short or damaged) are left out: the others are written, one warning line say
 were lost, and the exit status is 3; with no decodable frame it is an error. Image
 sequences, folders and globs play at 25 fps for --start and --duration.
 
+Y4M and raw video files (.y4m; .yuv, .rgb, .raw, .gray, .nv12...) are read as qnmview
+reads them, the same pixels. A raw file's geometry comes from its name or its folder's
+(take_1920x1080_50fps_yuv420p10le.yuv); a name that does not settle it is refused with
+the reason, unless --input-size, --input-format and --input-rate give it.
+
 Exporting: the extension of OUTPUT picks the format:
 )" + ExportFormatsHelp(kHelpWidth) +
            R"(A lossless export is decoded again as it is written and compared with its frames: one

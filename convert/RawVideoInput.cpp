@@ -83,6 +83,9 @@ void SetRate(std::int64_t num, std::int64_t den, RawVideoInput& input)
 RawVideoInput OpenRaw(const std::string& path, const Options& o)
 {
     const std::int64_t length = Module1::AnimationFile::Open(path).Size();
+    if (length <= 0) {
+        throw Failure(path, "the file is empty");
+    }
     const RawGeometry::Guess guess = RawGeometry::FromName(path, length, GivenBy(o));
     if (!guess.settled || !guess.best) {
         throw UsageError(path + ": cannot tell the frame size of this raw video: " + guess.reason +

@@ -106,22 +106,27 @@ TEST_F(QnmConvert, EachOptionGoesOnlyWithTheRunsItsRowAllows)
     const std::string clip = Clip(2);
     const std::string qnm = Animation("a.qnm", 4, 4, 2);
     const std::map<std::string, std::string> sample{
-        {"--size", "2x2"},       {"--start", "0.1"},        {"--duration", "0.1"},
-        {"--frames", "1"},       {"--every", "2"},          {"--fps", "30"},
-        {"--start-number", "3"}, {"--background", "white"}, {"--offset", "1"},
+        {"--size", "2x2"},       {"--start", "0.1"},         {"--duration", "0.1"},
+        {"--frames", "1"},       {"--every", "2"},           {"--fps", "30"},
+        {"--start-number", "3"}, {"--background", "white"},  {"--offset", "1"},
+        {"--input-size", "4x4"}, {"--input-format", "gray"}, {"--input-rate", "30"},
     };
+    // The options of a raw input's geometry are tried on one (each of them alone settles it).
+    const std::string raw = dir_.Write("a_4x4_gray.yuv", Bytes(32, 7));
     struct Run
     {
         unsigned use;
         std::vector<std::string> arguments;
         std::string output; // removed after each run
     };
-    const Run runs[] = {
-        {Convert::kMaking, {clip, P("o.qnm")}, P("o.qnm")},
-        {Convert::kExporting, {qnm, P("o.mkv")}, P("o.mkv")},
-        {Convert::kExporting, {qnm, P("o.mp4")}, P("o.mp4")},
-        {Convert::kInfo, {"--info", qnm}, ""},
-        {Convert::kComparing, {"--compare", qnm, qnm}, ""},
+    const auto runsOf = [&](const std::string& input) {
+        return std::vector<Run>{
+            {Convert::kMaking, {input, P("o.qnm")}, P("o.qnm")},
+            {Convert::kExporting, {qnm, P("o.mkv")}, P("o.mkv")},
+            {Convert::kExporting, {qnm, P("o.mp4")}, P("o.mp4")},
+            {Convert::kInfo, {"--info", input == clip ? qnm : input}, ""},
+            {Convert::kComparing, {"--compare", input == clip ? qnm : input, qnm}, ""},
+        };
     };
     for (const OptionRow& row : Convert::OptionTable()) {
         if (row.given == nullptr) {
@@ -132,7 +137,8 @@ TEST_F(QnmConvert, EachOptionGoesOnlyWithTheRunsItsRowAllows)
             ASSERT_TRUE(sample.contains(row.name)) << row.name << " wants a sample value here";
             option.push_back(sample.at(row.name));
         }
-        for (const Run& run : runs) {
+        const bool rawOnly = std::string_view(row.name).starts_with("--input-");
+        for (const Run& run : runsOf(rawOnly ? raw : clip)) {
             std::vector<std::string> arguments = option;
             arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
             SCOPED_TRACE(::testing::PrintToString(arguments));
