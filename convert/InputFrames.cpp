@@ -4,7 +4,6 @@
 #include "convert/MediaFrames.h"
 #include "convert/RawVideoFrames.h"
 #include "convert/RawVideoInput.h"
-#include "core/Failure.h"
 #include "core/RawFrameSource.h"
 
 #include <algorithm>
@@ -24,20 +23,7 @@ std::unique_ptr<InputFrames> OpenFrames(const std::string& path, const Options& 
     if (!IsRawVideo(path)) {
         return std::make_unique<MediaFrames>(path, o, damage);
     }
-    try {
-        return std::make_unique<RawVideoFrames>(path, o, damage);
-    } catch (const Failure& refused) {
-        // FFmpeg's 4:4:4 with alpha, which the viewer does not show, is still FFmpeg's to read;
-        // no other colour space goes there, as FFmpeg reads one it does not know as 4:2:0.
-        if (!refused.Reason().ends_with("unknown colour space C444alpha")) {
-            throw;
-        }
-        try {
-            return std::make_unique<MediaFrames>(path, o, damage);
-        } catch (const Failure&) {
-            throw refused;
-        }
-    }
+    return std::make_unique<RawVideoFrames>(path, o, damage);
 }
 
 namespace {

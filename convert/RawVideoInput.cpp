@@ -11,9 +11,12 @@
 #include "core/Y4mFrameSource.h"
 #include "core/Y4mHeader.h"
 
-#include <array>
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <span>
+#include <variant>
+#include <vector>
 
 namespace Convert {
 namespace {
@@ -21,18 +24,26 @@ namespace {
 // FFmpeg's rate for raw video and Y4M files that give none.
 constexpr int kDefaultRate = 25;
 
-std::array<std::uint8_t, 10> FirstBytes(const std::string& path)
+// The file's first bytes, up to a Y4M header's longest line.
+std::vector<std::uint8_t> FirstBytes(const std::string& path)
 {
-    std::array<std::uint8_t, 10> start{};
+    std::vector<std::uint8_t> start(Y4m::kMaxHeaderLine);
     try {
         const auto file = Module1::AnimationFile::Open(path);
-        if (file.ReadAt(0, start) < static_cast<std::int64_t>(start.size())) {
-            start.fill(0); // too short to say anything of itself
-        }
+        start.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.ReadAt(0, start), 0)));
     } catch (const Failure&) {
-        start.fill(0);
+        start.clear();
     }
     return start;
+}
+
+// FFmpeg's 4:4:4 with alpha, which the viewer does not show, is still FFmpeg's to read. No
+// other colour space goes there: FFmpeg reads one it does not know as 4:2:0.
+bool IsFfmpegsY4m(std::span<const std::uint8_t> start)
+{
+    const auto parsed = Y4m::ParseHeader(start);
+    const auto* problem = std::get_if<std::string>(&parsed);
+    return problem != nullptr && problem->ends_with("unknown colour space C444alpha");
 }
 
 bool IsRegularFile(const std::string& path)
@@ -140,7 +151,10 @@ bool IsRawVideo(const std::string& path)
         return false;
     }
     const auto start = FirstBytes(path);
-    return Y4m::HasMagic(start) || (!QnmFormat::HasMagic(start) && Module1::HasRawExtension(path));
+    if (Y4m::HasMagic(start)) {
+        return !IsFfmpegsY4m(start);
+    }
+    return !QnmFormat::HasMagic(start) && Module1::HasRawExtension(path);
 }
 
 RawVideoInput OpenRawVideo(const std::string& path, const Options& o)

@@ -12,9 +12,10 @@
 
 namespace Convert {
 
-// Whether `path` is a regular file the viewer's own sources read: a Y4M file by its first bytes,
-// or a raw video file by its extension (a QNM file never is). What comes through a pipe is left
-// to FFmpeg, as its length, which a raw file's geometry is weighed against, is not known.
+// Whether `path` is a regular file the viewer's own sources read: a Y4M file by its first bytes
+// (but FFmpeg's 4:4:4 with alpha), or a raw video file by its extension (a QNM file never is).
+// What comes through a pipe is left to FFmpeg, as its length, which a raw file's geometry is
+// weighed against, is not known.
 bool IsRawVideo(const std::string& path);
 bool IsY4m(const std::string& path);
 
