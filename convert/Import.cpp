@@ -39,9 +39,9 @@ public:
                             o_.force ? Output::Existing::Replace : Output::Existing::Refuse);
         const std::unique_ptr<InputFrames> input =
             OpenFrames(o_.input, o_, InputFrames::Damage::Skip);
-        const InputFrames& frames = *input;
+        InputFrames& frames = *input;
         progress_.SetTotal(frames.Expected());
-        while (input->Next()) {
+        while (frames.Next()) {
             Keep(frames);
         }
         if (!sink_ || sink_->Count() == 0) {

@@ -2,6 +2,8 @@
 // Y4M and raw video inputs: converted as the viewer reads them, the geometry from the name or
 // the options, frames selected by number, refused with the reason when the name does not settle
 // it, and compared on either side.
+#include "convert/RawVideoFrames.h"
+#include "core/Failure.h"
 #include "core/FrameSource.h"
 #include "core/RawFrameSource.h"
 #include "tests/convert/ConvertFixture.h"
@@ -267,6 +269,31 @@ TEST_F(RawInput, BadInputsSayWhy)
         }
         std::error_code ignored;
         fs::remove(P("out.qnm"), ignored);
+    }
+}
+
+// Frames cut from the file while it is read are lost: counted (an import then exits with 3), or
+// for --compare a failure; never read as black.
+TEST_F(RawInput, FramesCutAwayWhileReadingAreLostNotBlack)
+{
+    const std::string raw = Make("cut_32x18_yuv420p.yuv", "32x18", "yuv420p", 4);
+    const std::string reading = P("reading_32x18_yuv420p.yuv");
+    constexpr std::uintmax_t kFrameBytes = 32 * 18 * 3 / 2;
+    for (const auto damage :
+         {Convert::InputFrames::Damage::Skip, Convert::InputFrames::Damage::Fail}) {
+        SCOPED_TRACE(damage == Convert::InputFrames::Damage::Skip ? "skip" : "fail");
+        fs::copy_file(raw, reading, fs::copy_options::overwrite_existing);
+        Convert::RawVideoFrames frames(reading, Convert::Options{}, damage);
+        ASSERT_TRUE(frames.Next());
+        fs::resize_file(reading, 2 * kFrameBytes + 100);
+        ASSERT_TRUE(frames.Next()); // frame 1 is still whole
+        if (damage == Convert::InputFrames::Damage::Skip) {
+            EXPECT_FALSE(frames.Next());
+            EXPECT_EQ(frames.Undecodable(), 2);
+            EXPECT_EQ(frames.FirstDamaged(), reading);
+        } else {
+            EXPECT_THROW(frames.Next(), Failure);
+        }
     }
 }
 
