@@ -2,6 +2,7 @@
 #include "core/CompareModes.h"
 
 #include "core/Comparison.h"
+#include "core/OneChannel.h"
 #include "render/Dib_Related.h"
 
 #include <algorithm>
@@ -119,8 +120,8 @@ void DrawWipeOfTwoSizes(Dib_Related::PictureSurface& picture, const Pair& pair,
         return;
     }
     Capture left(picture), right(picture);
-    Dib_Related::DrawFrame(left, *a);
-    Dib_Related::DrawFrame(right, *b);
+    Dib_Related::DrawFrame(left, OneChannel(*a, settings.channel));
+    Dib_Related::DrawFrame(right, OneChannel(*b, settings.channel));
     const auto w = static_cast<std::size_t>(width);
     const auto cut = static_cast<std::size_t>(std::clamp(settings.split, 0, width));
     for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {

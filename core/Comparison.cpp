@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/Comparison.h"
 
+#include "core/OneChannel.h"
 #include "core/PsnrText.h"
 #include "render/Dib_Related.h"
 
@@ -199,19 +200,21 @@ Scaler::View ViewOf(const Dib_Related::PictureSurface& picture, const Scaler::Fr
     return Module1::ViewNow(picture, frame).value_or(Scaler::View{});
 }
 
-void Draw(Dib_Related::PictureSurface& picture, const ViewerState& a, const ViewerState& b,
-          Scratch& scratch, const Settings& settings)
+std::optional<Scaler::Frame> Draw(Dib_Related::PictureSurface& picture, const ViewerState& a,
+                                  const ViewerState& b, Scratch& scratch, const Settings& settings)
 {
     if (!Module1::FrameOf(a) || !Module1::FrameOf(b)) {
-        return;
+        return std::nullopt;
     }
     const ModeRow& row = RowOf(settings.mode);
     const Pair pair{a, b};
-    if (const auto frame = row.compose(pair, scratch, settings, picture)) {
-        Dib_Related::DrawFrame(picture, *frame);
+    const auto frame = row.compose(pair, scratch, settings, picture);
+    if (frame) {
+        Dib_Related::DrawFrame(picture, OneChannel(*frame, settings.channel));
     } else {
         row.drawTwoSizes(picture, pair, settings);
     }
+    return frame;
 }
 
 std::int32_t CompleteFramesOfB(const ViewerState& b)

@@ -87,9 +87,12 @@ Scaler::View ViewOf(const Dib_Related::PictureSurface& picture, const Scaler::Fr
 // and pan): A or B alone; a wipe (frames of one size joined at the split's frame column, then
 // drawn as one frame; frames of different sizes each drawn into the picture and joined at the
 // split's picture column); the difference |A-B| times the gain, or, for frames of different
-// sizes, a black picture. Throws what drawing throws (std::bad_alloc, ...).
-void Draw(Dib_Related::PictureSurface& picture, const Module1::ViewerState& a,
-          const Module1::ViewerState& b, Scratch& scratch, const Settings& settings);
+// sizes, a black picture; in colour or one channel as grey. Returns the frame of the animations'
+// own size it drew, in colour (held in `scratch` when it joins the two), or nothing for frames of
+// two sizes. Throws what drawing throws (std::bad_alloc, ...).
+std::optional<Scaler::Frame> Draw(Dib_Related::PictureSurface& picture,
+                                  const Module1::ViewerState& a, const Module1::ViewerState& b,
+                                  Scratch& scratch, const Settings& settings);
 
 // What the info box says about the comparison of frame k: the files, the mode, and how the frames
 // differ (`stats` of same-sized frames, when B has frame k), or why nothing can be said.

@@ -12,6 +12,7 @@
 #include "window/FullScreen.h"
 #include "window/PictureBox.h"
 #include "window/PictureView.h"
+#include "window/ScopePanel.h"
 #include "window/ScrollBar.h"
 #include "window/ShownFrames.h"
 #include "window/Timer.h"
@@ -59,6 +60,8 @@ public:
     // The picture's zoom, pan and info box.
     PictureView& View() { return view_; }
     const PictureView& View() const { return view_; }
+    // The scopes over the picture.
+    ScopePanel& Scopes() { return scopes_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +106,7 @@ private:
     const std::string commandLine_;
     ShownFrames compare_{state_, *this, *Picture1};
     PictureView view_{*Picture1, compare_, state_, *HScroll1, *Timer1};
+    ScopePanel scopes_{*Picture1, compare_};
     FullScreen fullScreen_{*this, [this] { HScroll1_Change(); }};
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
 };

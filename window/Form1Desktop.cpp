@@ -80,6 +80,8 @@ void Form1::Form_KeyDown(KeyTable::Action action)
         {Action::OffsetReset,      [](Form1& f, Action) { f.compare_.ResetOffset(); }},
         {Action::GainDown,         [](Form1& f, Action) { f.compare_.ChangeGain(-1); }},
         {Action::GainUp,           [](Form1& f, Action) { f.compare_.ChangeGain(1); }},
+        {Action::NextChannel,      [](Form1& f, Action) { f.compare_.NextChannel(); }},
+        {Action::NextScope,        [](Form1& f, Action) { f.scopes_.Next(); }},
         {Action::CloseB,           [](Form1& f, Action) {
             if (f.compare_.Active()) {
                 f.compare_.Close();

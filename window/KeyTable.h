@@ -50,6 +50,8 @@ enum class Action {
     OffsetBack,
     OffsetForward,
     OffsetReset,
+    NextChannel,
+    NextScope,
 };
 
 struct Key
@@ -128,6 +130,10 @@ inline constexpr std::array kKeys{
         "compare: B shows the frame one lower / higher than A's", true},
     Row{{{{"Alt+0", Action::OffsetReset}}},
         "compare: B shows A's frame number again"},
+    Row{{{{"C", Action::NextChannel}}},
+        "one channel as grey: red, green, blue, then colour again"},
+    Row{{{{"H", Action::NextScope}}},
+        "scopes: histogram, log histogram, waveform, off"},
 };
 // clang-format on
 

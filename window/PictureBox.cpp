@@ -63,6 +63,9 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
         painter.fillRect(rect(), Qt::black); // around an image kept smaller by the budget
     }
     painter.drawImage(QPoint(0, 0), image_);
+    if (panel_) {
+        panel_(painter);
+    }
     if (overlay_) {
         const OverlayLayout& layout = LayOut(overlay_());
         PaintOverlay(painter, layout);

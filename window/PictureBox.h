@@ -64,6 +64,13 @@ public:
     void SetOverlay(std::function<QStringList()> lines);
     // Paints the box again, its text being asked for anew.
     void UpdateOverlay();
+    // A panel painted over the picture under the text box, on screen only as the box is; unset:
+    // none.
+    void SetPanel(std::function<void(QPainter&)> paint)
+    {
+        panel_ = std::move(paint);
+        update();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,6 +113,7 @@ private:
     std::uint64_t imageChanges_ = 0;
     ViewSource viewSource_;
     std::function<QStringList()> overlay_;
+    std::function<void(QPainter&)> panel_;
     QRect overlayShown_;                  // the box as last painted
     mutable OverlayLayout overlayLayout_; // the last one made
     mutable QHash<QString, OverlayLine> shownLines_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/ShownFrames.h"
 
+#include "core/OneChannel.h"
 #include "window/PictureBox.h"
 
 #include <QFile>
@@ -55,14 +56,17 @@ void ShownFrames::Close()
 {
     Comparison::CloseB(b_);
     scratch_.Release();
-    settings_ = {};
+    drawn_.reset();
+    settings_ = {.channel = settings_.channel}; // the channel is A's as much as B's
     offset_ = 0;
 }
 
 void ShownFrames::Show(std::int32_t k)
 {
     frame_ = k;
-    Active() ? ShowCompared(k) : Module1::ShowFrame(a_, window_, k);
+    // The designed ShowFrame draws A in colour; one channel of it is drawn as a comparison is.
+    const bool designed = !Active() && settings_.channel == Comparison::Channel::Colour;
+    designed ? Module1::ShowFrame(a_, window_, k) : ShowCompared(k);
 }
 
 void ShownFrames::ShowCompared(std::int32_t k)
@@ -71,19 +75,23 @@ void ShownFrames::ShowCompared(std::int32_t k)
     if (k > a_.FrameCount - 1 || k < 0 || a_.LoadState != 0) {
         return;
     }
-    Module1::ReadFrame(a_, k, Module1::BlackFrames::InPlanes);
-    Comparison::ReadB(b_, k + offset_);
-    // Planes filled as they were when measured hold the same pixels.
-    const StatsOf now{a_.PlanesFill, b_.PlanesFill};
-    if (!(now == statsOf_)) {
-        statsKnown_ = false;
+    if (Active()) {
+        Module1::ReadFrame(a_, k, Module1::BlackFrames::InPlanes);
+        Comparison::ReadB(b_, k + offset_);
+        // Planes filled as they were when measured hold the same pixels.
+        const StatsOf now{a_.PlanesFill, b_.PlanesFill};
+        if (!(now == statsOf_)) {
+            statsKnown_ = false;
+        }
+        statsOf_ = now;
+    } else {
+        Module1::ReadFrame(a_, k);
     }
-    statsOf_ = now;
     if (const Module1::ShownPicture shown = WhatWouldBeShown(k); shown.image && shown == a_.Shown) {
         picture_.Refresh();
         picture_.UpdateOverlay();
     } else {
-        RedrawCompared();
+        Redraw();
     }
     window_.SetCaption(std::to_string(k));
 }
@@ -106,7 +114,7 @@ bool ShownFrames::RedrawAlone()
     }
     a_.Shown = {}; // a draw that throws may leave anything
     try {
-        Dib_Related::DrawFrame(picture_, *frame);
+        Dib_Related::DrawFrame(picture_, Comparison::OneChannel(*frame, settings_.channel));
         picture_.Refresh();
     } catch (const std::exception&) {
         return false; // as a frame that cannot be drawn: the picture stays as it was
@@ -118,9 +126,10 @@ bool ShownFrames::RedrawAlone()
 bool ShownFrames::RedrawCompared()
 {
     a_.Shown = {};
+    drawn_.reset();
     bool drawn = false;
     try {
-        Comparison::Draw(picture_, a_, b_, scratch_, settings_);
+        drawn_ = Comparison::Draw(picture_, a_, b_, scratch_, settings_);
         picture_.Refresh();
         a_.Shown = WhatWouldBeShown(frame_);
         drawn = true;
@@ -148,6 +157,34 @@ bool ShownFrames::Select(Comparison::Mode mode)
     settings_.mode = mode;
     RedrawCompared();
     return true;
+}
+
+bool ShownFrames::NextChannel()
+{
+    if (a_.LoadState != 0) {
+        return false;
+    }
+    settings_.channel = Comparison::NextChannel(settings_.channel);
+    Redraw();
+    return true;
+}
+
+std::optional<ShownFrames::OnScreen> ShownFrames::ShownArea() const
+{
+    const Module1::ShownPicture& shown = a_.Shown;
+    const bool bSide = Active() && Row().reference == Comparison::Side::B;
+    const std::optional<Scaler::View>& view = bSide ? shown.viewB : shown.viewA;
+    const auto frame = Active() ? drawn_ : Module1::FrameOf(a_);
+    // The planes must still hold what was drawn; a resize alone draws nothing, and the picture
+    // still shows the frame as it was drawn.
+    const bool planesDrawn =
+        shown.fillA == a_.PlanesFill && (!Active() || shown.fillB == b_.PlanesFill);
+    if (!shown.image || !view || !frame || !planesDrawn || !(shown.settings == settings_)) {
+        return std::nullopt;
+    }
+    return OnScreen{
+        *frame, Scaler::SourceRect(*view, frame->width, frame->height, shown.width, shown.height),
+        *shown.image};
 }
 
 bool ShownFrames::MoveOffset(int frames)
@@ -205,10 +242,9 @@ int ShownFrames::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
 
 std::optional<Scaler::Frame> ShownFrames::ShownFrame()
 {
-    if (!Active()) {
-        return Module1::FrameOf(a_);
-    }
-    return Row().compose({a_, b_}, scratch_, settings_, picture_);
+    const auto frame =
+        Active() ? Row().compose({a_, b_}, scratch_, settings_, picture_) : Module1::FrameOf(a_);
+    return frame ? std::optional(Comparison::OneChannel(*frame, settings_.channel)) : std::nullopt;
 }
 
 QString ShownFrames::ShownTag() const
@@ -244,12 +280,15 @@ void ShownFrames::DescribeFiles(QStringList& lines)
 {
     if (!Active()) {
         lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(a_.FilePath))).fileName();
-        return;
+    } else {
+        Measure(frame_);
+        for (const std::string& line :
+             Comparison::InfoLines(a_, b_, settings_, frame_, offset_, stats_)) {
+            lines << QString::fromStdString(line);
+        }
     }
-    Measure(frame_);
-    for (const std::string& line :
-         Comparison::InfoLines(a_, b_, settings_, frame_, offset_, stats_)) {
-        lines << QString::fromStdString(line);
+    if (const std::string channel = Comparison::ChannelText(settings_.channel); !channel.empty()) {
+        lines << QString::fromStdString(channel);
     }
 }
 

@@ -40,6 +40,20 @@ public:
     // B shows its frame k + offset beside A's frame k; these move the offset or put it back to 0.
     bool MoveOffset(int frames);
     bool ResetOffset() { return MoveOffset(-offset_); }
+    // C: colour, then red, green and blue each as grey, for A alone and every mode alike.
+    bool NextChannel();
+    Comparison::Channel Channel() const { return settings_.channel; }
+
+    // The frame the picture shows, in colour at its own size (A, B, or what a mode joins them
+    // into), and the part of it on screen: what the scopes describe. Nothing while the picture
+    // does not show the current frames, or for frames of two sizes joined in the picture.
+    struct OnScreen
+    {
+        Scaler::Frame frame;
+        Scaler::Rect area;
+        std::uint64_t image = 0; // the picture's stamp: moves with every draw
+    };
+    std::optional<OnScreen> ShownArea() const;
 
     // Every byte of planes the viewer holds: A's, B's, and those a comparison draws through.
     std::uint64_t HeldBytes() const;
@@ -76,6 +90,8 @@ private:
     std::optional<int> pointerX_; // the picture column under the pointer
     Comparison::Scratch scratch_;
     Comparison::Settings settings_;
+    // What the last comparison drew, at the frames' own size; valid while a_.Shown is.
+    std::optional<Scaler::Frame> drawn_;
     std::int32_t offset_ = 0; // B's frame number less A's
     // How the frames on screen differ, measured when the info box first asks, and which planes'
     // fillings the measure was made of: the tick's second draw of the same frames, read in full

@@ -3,6 +3,7 @@
 // against the planes at 1:1 and at 2:1, the readout of both frames, a B that fails to load, A's
 // own behaviour with B loaded, and B's planes counted when a new A is loaded.
 #include "core/MemoryBudget.h"
+#include "core/Scopes.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ModalAnswerer.h"
 #include "window/Form1.h"
@@ -86,6 +87,34 @@ bool PictureShows(Form1& form, const FramePixels& frame)
     return true;
 }
 
+// One channel of a frame, as grey.
+FramePixels Grey(const FramePixels& frame, int channel)
+{
+    return [frame, channel](int x, int y) {
+        const QRgb c = frame(x, y);
+        const int v = channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c);
+        return qRgb(v, v, v);
+    };
+}
+
+// The planes of a kW x kH frame, as the scopes read them.
+struct FramePlanes
+{
+    explicit FramePlanes(const FramePixels& frame)
+    {
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const QRgb c = frame(x, y);
+                red.push_back(static_cast<std::uint8_t>(qRed(c)));
+                green.push_back(static_cast<std::uint8_t>(qGreen(c)));
+                blue.push_back(static_cast<std::uint8_t>(qBlue(c)));
+            }
+        }
+    }
+    Scaler::Frame Frame() const { return {red.data(), green.data(), blue.data(), kW, kH, kW}; }
+    std::vector<std::uint8_t> red, green, blue;
+};
+
 QString Info(Form1& form)
 {
     return form.View().InfoLines().join('\n');
@@ -134,6 +163,8 @@ private slots:
     void theCornerSaysWhatIsShownWhileTheBoxIsOff();
     void aKeepsItsBehaviourWithBLoaded();
     void aNewACountsBsPlanes();
+    void oneChannelIsGreyForAAndBAndTheDifference();
+    void theScopesDescribeThePartOfTheFrameOnScreen();
 
 private:
     void OpenB(Form1& form, ModalAnswerer& answerer, const std::string& path)
@@ -540,6 +571,115 @@ void TestCompare::theCornerSaysWhatIsShownWhileTheBoxIsOff()
     // Without B the picture is the frame alone again.
     QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!corner());
+}
+
+void TestCompare::oneChannelIsGreyForAAndBAndTheDifference()
+{
+    auto& [answerer, state, form] = *session_;
+    form.HScroll1->SetValue(1);
+    QVERIFY(PictureShows(form, FrameA(1)));
+    QVERIFY(!Info(form).contains("channel"));
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(PictureShows(form, Grey(FrameA(1), 0)));
+    QVERIFY(Info(form).contains("channel: red, as grey"));
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(PictureShows(form, Grey(FrameA(1), 1)));
+    // Playing on keeps the channel; a frame drawn by the tick is grey too.
+    form.HScroll1->SetValue(2);
+    QVERIFY(PictureShows(form, Grey(FrameA(2), 1)));
+    form.HScroll1->SetValue(1);
+
+    // With B: the channel stays, for B and the difference alike.
+    OpenB(form, answerer, pathB_);
+    QVERIFY(PictureShows(form, Grey(FrameA(1), 1)));
+    QTest::keyClick(&form, Qt::Key_X);
+    QVERIFY(PictureShows(form, Grey(FrameB(1), 1)));
+    QTest::keyClick(&form, Qt::Key_D);
+    QVERIFY(PictureShows(form, Grey(Difference(1), 1)));
+    QVERIFY(Info(form).contains("channel: green, as grey"));
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(PictureShows(form, Grey(Difference(1), 2)));
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(PictureShows(form, Difference(1)));
+    QVERIFY(!Info(form).contains("channel"));
+
+    // Closing B keeps the channel for A.
+    QTest::keyClick(&form, Qt::Key_C);
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(PictureShows(form, Grey(FrameA(1), 0)));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&form, Qt::Key_C);
+    }
+    QVERIFY(PictureShows(form, FrameA(1)));
+}
+
+void TestCompare::theScopesDescribeThePartOfTheFrameOnScreen()
+{
+    auto& [answerer, state, form] = *session_;
+    PictureBox* const picture = form.Picture1;
+    const auto overPicture = [picture] {
+        const QImage shown = picture->grab().toImage();
+        return shown != picture->Image()
+                            .copy(0, 0, shown.width(), shown.height())
+                            .convertToFormat(shown.format());
+    };
+    QVERIFY(!overPicture());
+    QTest::keyClick(&form, Qt::Key_H);
+    QVERIFY(overPicture());
+    QVERIFY(form.Scopes().Lines().contains("histogram, linear"));
+
+    // Zoomed and panned: the histogram is that of the part on screen.
+    const auto histogramIsOf = [&form, picture](const FramePixels& frame) {
+        Zoom zoom = form.View().PictureZoom();
+        const int w = picture->ScaleWidth(), h = picture->ScaleHeight();
+        const Scaler::Rect area = Scaler::SourceRect(zoom.ShownView(kW, kH, w, h), kW, kH, w, h);
+        const FramePlanes planes(frame);
+        const Scopes::Histogram expected = Scopes::MakeHistogram(planes.Frame(), area);
+        const auto& shown = form.Scopes().HistogramShown();
+        if (!shown || shown->counts != expected.counts || shown->stats != expected.stats) {
+            qWarning() << "histogram differs:" << form.Scopes().Lines() << area.x << area.y
+                       << area.width << area.height;
+            return false;
+        }
+        const QStringList lines = form.Scopes().Lines();
+        for (int c = 0; c < 3; ++c) {
+            const QString line = QString("%1 min %2, mean %3, max %4")
+                                     .arg(QString("RGB")[c])
+                                     .arg(expected.stats[c].min)
+                                     .arg(expected.stats[c].mean, 0, 'f', 2)
+                                     .arg(expected.stats[c].max);
+            if (!lines.contains(line)) {
+                qWarning() << lines << "lacks" << line;
+                return false;
+            }
+        }
+        return lines.contains(QString::fromUtf8("of %1 × %2 pixels from x %3, y %4")
+                                  .arg(area.width)
+                                  .arg(area.height)
+                                  .arg(area.x)
+                                  .arg(area.y));
+    };
+    QVERIFY(histogramIsOf(FrameA(0)));
+    QTest::keyClick(&form, Qt::Key_2);
+    QTest::keyClick(&form, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(histogramIsOf(FrameA(0)));
+    // The difference image in difference mode, at the frames' own values.
+    OpenB(form, answerer, pathB_);
+    QTest::keyClick(&form, Qt::Key_D);
+    QVERIFY(histogramIsOf(Difference(1)));
+    QVERIFY(PictureShows(form, Difference(1))); // the scope is never drawn into the picture
+
+    // Nothing else over the picture: B closed, the info box off.
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&form, Qt::Key_I);
+    QTest::keyClick(&form, Qt::Key_H);
+    QVERIFY(form.Scopes().Lines().contains("histogram, log"));
+    QTest::keyClick(&form, Qt::Key_H);
+    QVERIFY(form.Scopes().Lines().contains("waveform"));
+    QVERIFY(overPicture());
+    QTest::keyClick(&form, Qt::Key_H);
+    QVERIFY(form.Scopes().Lines().isEmpty());
+    QVERIFY(!overPicture());
 }
 
 QTEST_MAIN(TestCompare)

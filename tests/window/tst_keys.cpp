@@ -24,10 +24,13 @@ namespace {
 constexpr int kStartFrame = 4; // of 10; the large step is 2
 constexpr int kGoToAnswer = 7; // typed into the go-to-frame dialog
 
-bool CentreShows(Form1& form, int k)
+// The centre shows frame k in colour, or its red channel as grey.
+bool CentreShows(Form1& form, int k, bool redAsGrey = false)
 {
     const QImage& image = form.Picture1->Image();
-    return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == FlatPixel(k);
+    const int red = qRed(FlatPixel(k));
+    const QRgb want = redAsGrey ? qRgb(red, red, red) : FlatPixel(k);
+    return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == want;
 }
 
 // Frame k is drawn at the picture area's current size: scaled with its shape kept, it reaches
@@ -51,6 +54,7 @@ struct Outcome
     QString dialog; // title of the file dialog opened, if any
     bool closed = false;
     bool copied = false;
+    bool redAsGrey = false;
 };
 
 // What each action does, from frame 4 of 10, stopped, not fullscreen.
@@ -102,7 +106,11 @@ Outcome Expected(Action action)
     case Action::CompareWith: // B comes through the same dialog as A
         o.dialog = "Load animation";
         break;
-    default: // zoom, pan, the info box and, without B, the comparison keys: never the frame
+    case Action::NextChannel:
+        o.redAsGrey = true;
+        break;
+    default: // zoom, pan, the info box, the scopes and, without B, the comparison keys: never the
+             // frame
         break;
     }
     return o;
@@ -254,7 +262,7 @@ void TestKeys::keyTable()
         QTRY_COMPARE(form.Picture1->DrawCount(), draws + 1);
         QVERIFY(FillsPicture(form, want.frame));
     }
-    QVERIFY(CentreShows(form, want.frame));
+    QVERIFY(CentreShows(form, want.frame, want.redAsGrey));
     const bool rateBoxTookIt = form.Text1->text() != rateBefore ||
                                (key == "Ctrl+C" ? QGuiApplication::clipboard()->text() == rateBefore
                                                 : form.Text1->cursorPosition() != 2);

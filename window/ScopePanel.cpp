@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: MIT
+#include "window/ScopePanel.h"
+
+#include "window/PictureBox.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 6;  // from the picture's corner
+constexpr int kPadding = 6; // inside the box
+constexpr int kPlotWidth = 384, kPlotHeight = 128;
+constexpr std::array<char, 3> kChannelLetters{'R', 'G', 'B'};
+constexpr std::array<QRgb, 3> kChannelMasks{0xFF0000, 0x00FF00, 0x0000FF};
+
+QString Title(ScopePanel::Kind kind)
+{
+    switch (kind) {
+    case ScopePanel::Kind::Histogram:
+        return "histogram, linear";
+    case ScopePanel::Kind::LogHistogram:
+        return "histogram, log";
+    case ScopePanel::Kind::Waveform:
+        return "waveform";
+    case ScopePanel::Kind::Off:
+        break;
+    }
+    return {};
+}
+
+QString AreaLine(const Scaler::Rect& area, int step)
+{
+    QString line = QString::fromUtf8("of %1 × %2 pixels from x %3, y %4")
+                       .arg(area.width)
+                       .arg(area.height)
+                       .arg(area.x)
+                       .arg(area.y);
+    if (step > 1) {
+        line += QString(", 1 column and row in %1 counted").arg(step);
+    }
+    return line;
+}
+
+// 0 to 1: how full a bar or how bright a point of `count` is, beside the largest count.
+double Level(std::uint32_t count, std::uint32_t largest, bool log)
+{
+    if (count == 0 || largest == 0) {
+        return 0;
+    }
+    return log ? std::log1p(count) / std::log1p(largest)
+               : static_cast<double>(count) / static_cast<double>(largest);
+}
+
+// Raises the pixel's components under `mask` to at least `level` (0 to 255).
+void Light(QImage& image, int x, int y, QRgb mask, int level)
+{
+    auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+    const QRgb wanted = (static_cast<QRgb>(level) * 0x010101u) & mask;
+    QRgb out = 0xFF000000u;
+    for (const QRgb component : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+        out |= std::max(*pixel & component, wanted & component);
+    }
+    *pixel = out;
+}
+
+} // namespace
+
+ScopePanel::ScopePanel(PictureBox& picture, const ShownFrames& shown)
+    : picture_(picture), shown_(shown)
+{
+}
+
+void ScopePanel::Next()
+{
+    switch (kind_) {
+    case Kind::Off:
+        kind_ = Kind::Histogram;
+        break;
+    case Kind::Histogram:
+        kind_ = Kind::LogHistogram;
+        break;
+    case Kind::LogHistogram:
+        kind_ = Kind::Waveform;
+        break;
+    case Kind::Waveform:
+        kind_ = Kind::Off;
+        break;
+    }
+    key_.reset();
+    histogram_.reset();
+    waveform_.reset();
+    if (kind_ == Kind::Off) {
+        picture_.SetPanel({});
+    } else {
+        picture_.SetPanel([this](QPainter& painter) { Paint(painter); });
+    }
+}
+
+std::pair<int, int> ScopePanel::Channels() const
+{
+    switch (shown_.Channel()) {
+    case Comparison::Channel::Red:
+        return {0, 0};
+    case Comparison::Channel::Green:
+        return {1, 1};
+    case Comparison::Channel::Blue:
+        return {2, 2};
+    case Comparison::Channel::Colour:
+        break;
+    }
+    return {0, 2};
+}
+
+QStringList ScopePanel::Lines()
+{
+    Update(plot_.isNull() ? kPlotWidth : plot_.width());
+    return lines_;
+}
+
+const std::optional<Scopes::Histogram>& ScopePanel::HistogramShown()
+{
+    Update(plot_.isNull() ? kPlotWidth : plot_.width());
+    return histogram_;
+}
+
+void ScopePanel::Update(int plotWidth)
+{
+    const auto onScreen = shown_.ShownArea();
+    if (kind_ == Kind::Off || !onScreen) {
+        key_.reset();
+        histogram_.reset();
+        waveform_.reset();
+        plot_ = {};
+        lines_ = kind_ == Kind::Off
+                     ? QStringList{}
+                     : QStringList{Title(kind_), "nothing to describe: no frame of one size"};
+        return;
+    }
+    const Key key{onScreen->image, onScreen->area, kind_, shown_.Channel(), plotWidth};
+    if (key_ == key) {
+        return;
+    }
+    key_ = key;
+    const auto [first, last] = Channels();
+    lines_ = {Title(kind_)};
+    if (kind_ == Kind::Waveform) {
+        histogram_.reset();
+        waveform_ = Scopes::MakeWaveform(onScreen->frame, onScreen->area,
+                                         std::max(1, plotWidth / (last - first + 1)));
+        lines_ << AreaLine(onScreen->area, waveform_->step);
+        plot_ = WaveformPlot(plotWidth, kPlotHeight);
+        return;
+    }
+    waveform_.reset();
+    histogram_ = Scopes::MakeHistogram(onScreen->frame, onScreen->area);
+    lines_ << AreaLine(onScreen->area, histogram_->step);
+    for (int c = first; c <= last; ++c) {
+        const Scopes::ChannelStats& stats = histogram_->stats[c];
+        lines_ << QString("%1 min %2, mean %3, max %4")
+                      .arg(kChannelLetters[c])
+                      .arg(stats.min)
+                      .arg(stats.mean, 0, 'f', 2)
+                      .arg(stats.max);
+    }
+    plot_ = HistogramPlot(plotWidth, kPlotHeight);
+}
+
+QImage ScopePanel::HistogramPlot(int width, int height) const
+{
+    QImage plot(width, height, QImage::Format_RGB32);
+    plot.fill(Qt::black);
+    const auto [first, last] = Channels();
+    std::uint32_t largest = 0;
+    for (int c = first; c <= last; ++c) {
+        largest = std::max(
+            largest, *std::max_element(histogram_->counts[c].begin(), histogram_->counts[c].end()));
+    }
+    const bool log = kind_ == Kind::LogHistogram;
+    for (int c = first; c <= last; ++c) {
+        const QRgb mask = first == last ? 0xC0C0C0u : kChannelMasks[c];
+        for (int x = 0; x < width; ++x) {
+            // The bins under this column of the plot; the fullest one gives its bar.
+            const int from = x * Scopes::kLevels / width;
+            const int to = std::max(from + 1, (x + 1) * Scopes::kLevels / width);
+            const auto& counts = histogram_->counts[c];
+            const std::uint32_t count =
+                *std::max_element(counts.begin() + from, counts.begin() + to);
+            const int bar = static_cast<int>(std::lround(Level(count, largest, log) * height));
+            for (int y = height - bar; y < height; ++y) {
+                Light(plot, x, y, mask, 255);
+            }
+        }
+    }
+    return plot;
+}
+
+QImage ScopePanel::WaveformPlot(int width, int height) const
+{
+    QImage plot(width, height, QImage::Format_RGB32);
+    plot.fill(Qt::black);
+    const auto [first, last] = Channels();
+    const Scopes::Waveform& waveform = *waveform_;
+    const std::uint32_t largest =
+        waveform.counts.empty() ? 0
+                                : *std::max_element(waveform.counts.begin(), waveform.counts.end());
+    for (int c = first; c <= last; ++c) {
+        const QRgb mask = first == last ? 0xFFFFFFu : kChannelMasks[c];
+        const int left = (c - first) * waveform.columns;
+        for (int value = 0; value < Scopes::kLevels; ++value) {
+            const int y = height - 1 - value * height / Scopes::kLevels;
+            for (int band = 0; band < waveform.columns && left + band < width; ++band) {
+                const std::uint32_t count = waveform.At(c, value, band);
+                if (count != 0) {
+                    // Even one pixel shows: a lone clipped value is what a waveform is read for.
+                    const double level = 0.25 + 0.75 * Level(count, largest, true);
+                    Light(plot, left + band, y, mask, static_cast<int>(level * 255));
+                }
+            }
+        }
+    }
+    return plot;
+}
+
+void ScopePanel::Paint(QPainter& painter)
+{
+    const int room = picture_.width() - 2 * (kMargin + kPadding);
+    if (room < 32) {
+        return;
+    }
+    Update(std::min(kPlotWidth, room));
+    const QFontMetrics metrics(picture_.font());
+    int textWidth = 0;
+    for (const QString& line : lines_) {
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    }
+    const int plotHeight = plot_.isNull() ? 0 : plot_.height() + kPadding;
+    const int width = std::min(std::max(plot_.width(), textWidth), room) + 2 * kPadding;
+    const int height =
+        plotHeight + metrics.lineSpacing() * static_cast<int>(lines_.size()) + 2 * kPadding;
+    const QRect box(picture_.width() - kMargin - width, kMargin, width, height);
+    painter.fillRect(box, QColor(0, 0, 0, 190));
+    QPoint at = box.topLeft() + QPoint(kPadding, kPadding);
+    if (!plot_.isNull()) {
+        painter.drawImage(at, plot_);
+        at.ry() += plotHeight;
+    }
+    painter.setPen(QColor(240, 240, 240));
+    painter.setFont(picture_.font());
+    for (const QString& line : lines_) {
+        painter.drawText(QRect(at, QSize(width - 2 * kPadding, metrics.lineSpacing())),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
+        at.ry() += metrics.lineSpacing();
+    }
+}
