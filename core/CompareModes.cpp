@@ -95,6 +95,28 @@ std::optional<Scaler::Frame> ComposeWipe(const Pair& pair, Scratch& scratch,
     return FrameFrom(out, a);
 }
 
+// A's rows, then B's, in a frame twice as wide: drawn as one frame, both are fitted, zoomed and
+// panned together.
+std::optional<Scaler::Frame> ComposeSideBySide(const Pair& pair, Scratch& scratch, const Settings&,
+                                               const Dib_Related::PictureSurface&)
+{
+    const auto frames = JoinableFrames(pair);
+    if (!frames) {
+        return std::nullopt;
+    }
+    const Scaler::Frame& a = frames->first;
+    const FrameDifference::MutablePlanes out = scratch.For(2 * Pixels(pair.a));
+    const FrameDifference::Planes planesA = PlanesOf(pair.a), planesB = PlanesOf(pair.b);
+    const auto w = static_cast<std::size_t>(a.width);
+    for (int c = 0; c < 3; ++c) {
+        for (std::size_t row = 0; row < static_cast<std::size_t>(a.height); ++row) {
+            std::copy_n(planesA[c] + row * w, w, out[c] + 2 * row * w);
+            std::copy_n(planesB[c] + row * w, w, out[c] + 2 * row * w + w);
+        }
+    }
+    return Scaler::Frame{out[0], out[1], out[2], 2 * a.width, a.height, 2 * a.width};
+}
+
 std::optional<Scaler::Frame> ComposeDifference(const Pair& pair, Scratch& scratch,
                                                const Settings& settings,
                                                const Dib_Related::PictureSurface&)
@@ -131,7 +153,8 @@ void DrawWipeOfTwoSizes(Dib_Related::PictureSurface& picture, const Pair& pair,
     Blit(picture, left.pixels);
 }
 
-// Frames of different sizes have no difference: the picture is black.
+// Frames of different sizes have no difference, nor a frame of both side by side: the picture is
+// black.
 void DrawBlack(Dib_Related::PictureSurface& picture, const Pair&, const Settings&)
 {
     Blit(picture,
@@ -158,14 +181,19 @@ std::string NameDifference(const Settings& settings)
 {
     return "difference |A-B|, " + GainText(settings.gainLog2);
 }
+std::string NameSideBySide(const Settings&)
+{
+    return "side by side: A left, B right";
+}
 
 // clang-format off
 constexpr std::array kModes{
-    //      mode              name            reference flip     pointer gain   one size tag     mark          compose            two sizes
-    ModeRow{Mode::A,          NameA,          Side::A,  Mode::B, false,  false, false,   "",     "A",          ComposeA,          DrawNothing},
-    ModeRow{Mode::B,          NameB,          Side::B,  Mode::A, false,  false, false,   "B",    "B",          ComposeB,          DrawNothing},
-    ModeRow{Mode::Wipe,       NameWipe,       Side::A,  Mode::B, true,   false, false,   "wipe", "A | B",      ComposeWipe,       DrawWipeOfTwoSizes},
-    ModeRow{Mode::Difference, NameDifference, Side::A,  Mode::B, false,  true,  true,    "diff", "|A-B|",      ComposeDifference, DrawBlack},
+    //      mode              name            reference flip     pointer gain   one size noun            across tag     mark     compose            two sizes
+    ModeRow{Mode::A,          NameA,          Side::A,  Mode::B, false,  false, false,   "",             1,     "",     "A",     ComposeA,          DrawNothing},
+    ModeRow{Mode::B,          NameB,          Side::B,  Mode::A, false,  false, false,   "",             1,     "B",    "B",     ComposeB,          DrawNothing},
+    ModeRow{Mode::Wipe,       NameWipe,       Side::A,  Mode::B, true,   false, false,   "",             1,     "wipe", "A | B", ComposeWipe,       DrawWipeOfTwoSizes},
+    ModeRow{Mode::Difference, NameDifference, Side::A,  Mode::B, false,  true,  true,    "difference",   1,     "diff", "|A-B|", ComposeDifference, DrawBlack},
+    ModeRow{Mode::SideBySide, NameSideBySide, Side::A,  Mode::B, false,  false, true,    "side by side", 2,     "side", "A B",   ComposeSideBySide, DrawBlack},
 };
 // clang-format on
 

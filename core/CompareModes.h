@@ -39,8 +39,13 @@ struct ModeRow
     bool followsPointer;
     // The difference gain ([ and ]) applies.
     bool gainApplies;
-    // Frames of two sizes cannot be shown this way; the info box says so instead of their sizes.
+    // Frames of two sizes cannot be shown this way; the info box says so instead of their sizes,
+    // calling the mode this ("no difference: it needs frames of one size").
     bool needsOneSize;
+    std::string_view noun;
+    // How many frames the composed frame holds side by side: its width is the frames' times this,
+    // and the picture's coordinates (zoom, pan, readout) refer to it.
+    int across;
     // In the name proposed for a saved frame: "walk-<tag>-12.png"; empty for A.
     std::string_view fileTag;
     // The picture's corner says this while the info box is off.

@@ -5,7 +5,7 @@
 
 namespace Comparison {
 
-enum class Mode { A, B, Wipe, Difference };
+enum class Mode { A, B, Wipe, Difference, SideBySide };
 
 // The picture in colour, or one of its channels as grey.
 enum class Channel { Colour, Red, Green, Blue };

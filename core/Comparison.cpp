@@ -159,10 +159,10 @@ std::string SizesText(const ViewerState& a, const ViewerState& b)
            ", each fitted to the picture";
 }
 
-std::string NoDifferenceText(const ViewerState& a, const ViewerState& b)
+std::string NotOneSizeText(std::string_view noun, const ViewerState& a, const ViewerState& b)
 {
-    return "no difference: it needs frames of one size (A " + Size(a.MaxX, a.MaxY) + ", B " +
-           Size(b.MaxX, b.MaxY) + ")";
+    return "no " + std::string(noun) + ": it needs frames of one size (A " + Size(a.MaxX, a.MaxY) +
+           ", B " + Size(b.MaxX, b.MaxY) + ")";
 }
 
 namespace {
@@ -178,7 +178,15 @@ std::string FileName(const std::string& path)
 std::optional<Scaler::Frame> ReferenceFrame(const ViewerState& a, const ViewerState& b,
                                             const Settings& settings)
 {
-    return Module1::FrameOf(RowOf(settings.mode).reference == Side::B ? b : a);
+    const ModeRow& row = RowOf(settings.mode);
+    auto frame = Module1::FrameOf(row.reference == Side::B ? b : a);
+    if (frame && row.across > 1 && SameSize(a, b)) {
+        // The frames side by side are one frame to the picture; only its size counts here.
+        frame = Scaler::Frame{nullptr,       nullptr,
+                              nullptr,       frame->width * row.across,
+                              frame->height, frame->width * row.across};
+    }
+    return frame;
 }
 
 std::int32_t SplitColumn(const Scaler::View& view, std::int32_t frameWidth, int split)
@@ -230,7 +238,7 @@ std::vector<std::string> InfoLines(const ViewerState& a, const ViewerState& b,
     std::vector<std::string> lines{"A: " + FileName(a.FilePath), "B: " + FileName(b.FilePath),
                                    row.name(settings)};
     if (!SameSize(a, b)) {
-        lines.push_back(row.needsOneSize ? NoDifferenceText(a, b) : SizesText(a, b));
+        lines.push_back(row.needsOneSize ? NotOneSizeText(row.noun, a, b) : SizesText(a, b));
     }
     if (a.FrameCount != b.FrameCount) {
         lines.push_back(LengthsText(a, b));

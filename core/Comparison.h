@@ -68,7 +68,9 @@ std::string LengthsText(const Module1::ViewerState& a, const Module1::ViewerStat
 std::vector<std::string> StatsLines(const FrameDifference::Stats& stats);
 std::string GainText(int gainLog2); // "gain 4", "gain 1/2"
 std::string SizesText(const Module1::ViewerState& a, const Module1::ViewerState& b);
-std::string NoDifferenceText(const Module1::ViewerState& a, const Module1::ViewerState& b);
+// "no difference: it needs frames of one size (...)", for a mode that needs them.
+std::string NotOneSizeText(std::string_view noun, const Module1::ViewerState& a,
+                           const Module1::ViewerState& b);
 
 // The frame whose pixels the picture's coordinates (zoom, pan, pointer) refer to, as the mode's
 // row says: B's while B is shown alone, A's otherwise.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/Module1.h"
 
+#include "core/CompareModes.h"
 #include "core/MemoryBudget.h"
 
 #include <new>
@@ -100,13 +101,20 @@ ShownPicture WhatWouldBeShown(const Toolkit::PictureBox& picture, std::int32_t k
     shown.settings = settings;
     shown.width = picture.ScaleWidth();
     shown.height = picture.ScaleHeight();
+    // Frames a mode joins side by side are drawn as one frame as wide as all of them.
+    const int across =
+        b && a.MaxX == b->MaxX && a.MaxY == b->MaxY ? Comparison::RowOf(settings.mode).across : 1;
+    const auto widened = [across](Scaler::Frame frame) {
+        frame.width *= across;
+        return frame;
+    };
     if (const auto frame = FrameOf(a)) {
-        shown.viewA = ViewNow(picture, *frame);
+        shown.viewA = ViewNow(picture, widened(*frame));
     }
     if (b) {
         shown.fillB = b->PlanesFill;
         if (const auto frame = FrameOf(*b)) {
-            shown.viewB = ViewNow(picture, *frame);
+            shown.viewB = ViewNow(picture, widened(*frame));
         }
     }
     shown.image = picture.ImageStamp();

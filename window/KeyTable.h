@@ -52,6 +52,7 @@ enum class Action {
     OffsetReset,
     NextChannel,
     NextScope,
+    SideBySide,
 };
 
 struct Key
@@ -122,6 +123,8 @@ inline constexpr std::array kKeys{
         "compare: difference, abs(A - B) per channel times the gain"},
     Row{{{{"[", Action::GainDown}, {"]", Action::GainUp}}},
         "compare: halve / double the difference gain"},
+    Row{{{{"S", Action::SideBySide}}},
+        "compare: side by side, A left, B right, zoomed together"},
     Row{{{{"A", Action::ShowA}}},
         "compare: back to A alone"},
     Row{{{{"Ctrl+Shift+W", Action::CloseB}}},
@@ -147,6 +150,7 @@ inline constexpr std::array kModeKeys{
     ModeKey{Action::ShowA, Comparison::Mode::A},
     ModeKey{Action::Wipe, Comparison::Mode::Wipe},
     ModeKey{Action::Difference, Comparison::Mode::Difference},
+    ModeKey{Action::SideBySide, Comparison::Mode::SideBySide},
 };
 
 // The mouse on the picture, in the same form (names are for people only).

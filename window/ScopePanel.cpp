@@ -24,7 +24,7 @@ QString Title(ScopePanel::Kind kind)
     case ScopePanel::Kind::LogHistogram:
         return "histogram, log";
     case ScopePanel::Kind::Waveform:
-        return "waveform";
+        return "waveform, R G B side by side";
     case ScopePanel::Kind::Off:
         break;
     }
@@ -173,19 +173,16 @@ QImage ScopePanel::HistogramPlot(int width, int height) const
     QImage plot(width, height, QImage::Format_RGB32);
     plot.fill(Qt::black);
     const auto [first, last] = Channels();
-    std::uint32_t largest = 0;
-    for (int c = first; c <= last; ++c) {
-        largest = std::max(
-            largest, *std::max_element(histogram_->counts[c].begin(), histogram_->counts[c].end()));
-    }
     const bool log = kind_ == Kind::LogHistogram;
     for (int c = first; c <= last; ++c) {
+        // Each channel to its own fullest bin: a flat channel's one spike would flatten the others.
+        const auto& counts = histogram_->counts[c];
+        const std::uint32_t largest = *std::max_element(counts.begin(), counts.end());
         const QRgb mask = first == last ? 0xC0C0C0u : kChannelMasks[c];
         for (int x = 0; x < width; ++x) {
             // The bins under this column of the plot; the fullest one gives its bar.
             const int from = x * Scopes::kLevels / width;
             const int to = std::max(from + 1, (x + 1) * Scopes::kLevels / width);
-            const auto& counts = histogram_->counts[c];
             const std::uint32_t count =
                 *std::max_element(counts.begin() + from, counts.begin() + to);
             const int bar = static_cast<int>(std::lround(Level(count, largest, log) * height));

@@ -10,15 +10,17 @@
 
 namespace {
 
-// "R 1 G 2 B 3" of the frame's pixel under picture pixel (x, y) when drawn with `view`.
+// "R 1 G 2 B 3" of the frame's pixel under picture pixel (x, y) when drawn with `view`; with
+// `across` frames side by side, of the pixel at the same place of the frame under the pointer.
 std::optional<QString> PixelText(const std::optional<Scaler::Frame>& frame,
                                  const std::optional<Scaler::View>& view, int x, int y,
-                                 std::int32_t& column, std::int32_t& row)
+                                 std::int32_t& column, std::int32_t& row, int across = 1)
 {
     if (!frame || !view ||
-        !Scaler::SourcePixelAt(*view, frame->width, frame->height, x, y, column, row)) {
+        !Scaler::SourcePixelAt(*view, frame->width * across, frame->height, x, y, column, row)) {
         return std::nullopt;
     }
+    column %= frame->width;
     const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(frame->stride) +
                     static_cast<std::size_t>(column);
     const auto value = [&](const std::uint8_t* plane) { return plane ? int{plane[at]} : 0; };
@@ -297,15 +299,19 @@ void ShownFrames::Readout(QStringList& lines, int x, int y) const
     const Module1::ShownPicture& shown = a_.Shown;
     std::int32_t columnA = 0, rowA = 0, columnB = 0, rowB = 0;
     const bool inside = x >= 0 && y >= 0 && x < shown.width && y < shown.height;
-    const auto a =
-        inside ? PixelText(Module1::FrameOf(a_), shown.viewA, x, y, columnA, rowA) : std::nullopt;
+    // Frames side by side: both pixels at the same place of the frame under the pointer.
+    const int across = Active() && Comparison::SameSize(a_, b_) ? Row().across : 1;
+    const auto a = inside
+                       ? PixelText(Module1::FrameOf(a_), shown.viewA, x, y, columnA, rowA, across)
+                       : std::nullopt;
     if (!Active()) {
         lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a)
                     : QString("pointer outside the frame"));
         return;
     }
-    const auto b =
-        inside ? PixelText(Module1::FrameOf(b_), shown.viewB, x, y, columnB, rowB) : std::nullopt;
+    const auto b = inside
+                       ? PixelText(Module1::FrameOf(b_), shown.viewB, x, y, columnB, rowB, across)
+                       : std::nullopt;
     if (!a && !b) {
         lines << QString("pointer outside the frame");
         return;

@@ -61,15 +61,15 @@ FramePixels Difference(int gain)
     };
 }
 
-// Whether the picture shows `frame` through the window's view: 1:1 or a whole-number zoom, each
-// frame pixel a square block; outside the frame black.
-bool PictureShows(Form1& form, const FramePixels& frame)
+// Whether the picture shows `frame` (frameWidth x kH pixels) through the window's view: 1:1 or a
+// whole-number zoom, each frame pixel a square block; outside the frame black.
+bool PictureShows(Form1& form, const FramePixels& frame, int frameWidth = kW)
 {
     const QImage& image = form.Picture1->Image();
     Zoom zoom = form.View().PictureZoom();
-    const Scaler::View view = zoom.ShownView(kW, kH, image.width(), image.height());
-    const int times = view.width / kW;
-    if (times < 1 || view.width % kW != 0 || view.height != kH * times) {
+    const Scaler::View view = zoom.ShownView(frameWidth, kH, image.width(), image.height());
+    const int times = view.width / frameWidth;
+    if (times < 1 || view.width % frameWidth != 0 || view.height != kH * times) {
         qWarning() << "not a whole-number view:" << view.width << view.height;
         return false;
     }
@@ -165,6 +165,7 @@ private slots:
     void aNewACountsBsPlanes();
     void oneChannelIsGreyForAAndBAndTheDifference();
     void theScopesDescribeThePartOfTheFrameOnScreen();
+    void sideBySideHalvesThePictureAndZoomsBothTogether();
 
 private:
     void OpenB(Form1& form, ModalAnswerer& answerer, const std::string& path)
@@ -675,11 +676,71 @@ void TestCompare::theScopesDescribeThePartOfTheFrameOnScreen()
     QTest::keyClick(&form, Qt::Key_H);
     QVERIFY(form.Scopes().Lines().contains("histogram, log"));
     QTest::keyClick(&form, Qt::Key_H);
-    QVERIFY(form.Scopes().Lines().contains("waveform"));
+    QVERIFY(form.Scopes().Lines().contains("waveform, R G B side by side"));
     QVERIFY(overPicture());
     QTest::keyClick(&form, Qt::Key_H);
     QVERIFY(form.Scopes().Lines().isEmpty());
     QVERIFY(!overPicture());
+}
+
+void TestCompare::sideBySideHalvesThePictureAndZoomsBothTogether()
+{
+    auto& [answerer, state, form] = *session_;
+    form.HScroll1->SetValue(1);
+    OpenB(form, answerer, pathB_);
+    QTest::keyClick(&form, Qt::Key_S);
+    QVERIFY(Info(form).contains("side by side: A left, B right"));
+    // Fitted: the two frames, each half the picture's width, at half size.
+    const int w = form.Picture1->ScaleWidth(), h = form.Picture1->ScaleHeight();
+    Zoom zoom = form.View().PictureZoom();
+    QCOMPARE(zoom.ShownView(2 * kW, kH, w, h), Scaler::FitView(2 * kW, kH, w, h));
+    QCOMPARE(Scaler::FitView(2 * kW, kH, w, h).width, kW);
+    // The pointer over B's half reads both frames at the same place of the frame.
+    const int x = 3 * kW / 4, y = h / 2;
+    std::int32_t column = 0, row = 0;
+    QVERIFY(
+        Scaler::SourcePixelAt(Scaler::FitView(2 * kW, kH, w, h), 2 * kW, kH, x, y, column, row));
+    QVERIFY(column >= kW);
+    column -= kW;
+    QTest::mouseMove(form.Picture1, QPoint(x, y));
+    const Rgb a = PixelA(1, column, row), b = PixelB(1, column, row);
+    QVERIFY2(form.View().InfoLines().contains(QString("x %1, y %2: A R %3 G %4 B %5")
+                                                  .arg(column)
+                                                  .arg(row)
+                                                  .arg(a.r)
+                                                  .arg(a.g)
+                                                  .arg(a.b)),
+             qPrintable(Info(form)));
+    QVERIFY(
+        form.View().InfoLines().contains(QString("B R %1 G %2 B %3").arg(b.r).arg(b.g).arg(b.b)));
+
+    // 1:1 and 2:1, panned: one picture of A then B, pixel for pixel, zoomed and panned together.
+    const FramePixels joined = [](int u, int v) {
+        return u < kW ? FrameA(1)(u, v) : FrameB(1)(u - kW, v);
+    };
+    QTest::keyClick(&form, Qt::Key_1);
+    QVERIFY(PictureShows(form, joined, 2 * kW));
+    QTest::keyClick(&form, Qt::Key_2);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(&form, Qt::Key_Right, Qt::ShiftModifier);
+    }
+    QVERIFY(PictureShows(form, joined, 2 * kW));
+    // One channel applies to both halves; X flips to B alone at B's own size.
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(PictureShows(form, Grey(joined, 0), 2 * kW));
+    QTest::keyClick(&form, Qt::Key_C);
+    QTest::keyClick(&form, Qt::Key_C);
+    QTest::keyClick(&form, Qt::Key_C);
+    QTest::keyClick(&form, Qt::Key_X);
+    QTest::keyClick(&form, Qt::Key_1);
+    QVERIFY(PictureShows(form, FrameB(1)));
+
+    // Frames of two sizes are not joined: black, and why.
+    const std::string small = dir_.Write("small.qnm", QnmWriter::Encode(20, 10, 3, PixelB));
+    OpenB(form, answerer, small);
+    QTest::keyClick(&form, Qt::Key_S);
+    QVERIFY(PictureShows(form, [](int, int) { return qRgb(0, 0, 0); }));
+    QVERIFY(Info(form).contains("no side by side: it needs frames of one size"));
 }
 
 QTEST_MAIN(TestCompare)
