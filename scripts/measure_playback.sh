@@ -10,7 +10,8 @@
 #   hd-window, 4k-window: hd and 4k in a 1920 x 1080 and a 1920 x 1200 window (a maximised one),
 #     so the picture area is the window less the controls and the frame is scaled a little;
 #   raw-hd, raw-4k, raw-hd-window, raw-4k-window: the same with raw yuv420p files (FFmpeg's test
-#     pattern, named *_WxH_60fps_yuv420p.yuv) instead of QNM ones.
+#     pattern, named *_WxH_60fps_yuv420p.yuv) instead of QNM ones;
+#   hd-histogram, hd-waveform: hd with the histogram (H) or the waveform (H H H) over the picture.
 #   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
 # Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
 # context), the ticks shown out of the ticks due (the title is the frame number, read every
@@ -50,11 +51,13 @@ make_animation() {
   fi
 }
 
-# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE [INFO [KIND]]]]
+# measure NAME WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT [RATE [COMPARE [INFO [KIND [KEYS]]]]]
 # COMPARE: open a second animation of the same size (another length, so its frames differ) as B.
 # INFO: show the info box. KIND: qnm (the default) or yuv420p, as make_animation takes it.
+# KEYS: keys pressed on the picture before playing (xdotool names).
 measure() {
   local name=$1 fw=$2 fh=$3 pw=$4 ph=$5 rate=${6:-60} compare=${7:-} info=${8:-} kind=${9:-qnm}
+  local keys=${10:-}
   local file
   file=$(make_animation "$name" "$fw" "$fh" "$kind")
   "$build/app/qnmview" "$file" >"$work/viewer.log" 2>&1 &
@@ -91,6 +94,12 @@ measure() {
   if [ -n "$info" ]; then
     click $((WIDTH / 2)) $((HEIGHT / 2)) # the picture takes the keys
     xdotool key --window "$win" i
+    sleep 0.3
+  fi
+  if [ -n "$keys" ]; then
+    click $((WIDTH / 2)) $((HEIGHT / 2)) # the picture takes the keys
+    # shellcheck disable=SC2086 # one xdotool name per word
+    xdotool key --window "$win" $keys
     sleep 0.3
   fi
   click 73 "$controls_y" # the rate box
@@ -156,7 +165,9 @@ for c in "${cases[@]}"; do
   raw-4k) measure raw-4k 3840 2160 1920 1200 60 "" "" yuv420p ;;
   raw-hd-window) measure raw-hd-window 1920 1080 1916 1048 60 "" "" yuv420p ;;
   raw-4k-window) measure raw-4k-window 3840 2160 1916 1168 60 "" "" yuv420p ;;
+  hd-histogram) measure hd-histogram 1920 1080 1920 1080 60 "" "" qnm h ;;
+  hd-waveform) measure hd-waveform 1920 1080 1920 1080 60 "" "" qnm "h h h" ;;
   *) fail "unknown case $c (hd, 4k, compare, hd-info, 4k-info, hd-window, 4k-window, raw-hd," \
-    "raw-4k, raw-hd-window or raw-4k-window)" ;;
+    "raw-4k, raw-hd-window, raw-4k-window, hd-histogram or hd-waveform)" ;;
   esac
 done
