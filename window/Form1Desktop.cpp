@@ -132,8 +132,8 @@ void Form1::Form_DragDrop(const std::string& path)
 void Form1::LoadFitted(const std::string& path)
 {
     Module1::LoadSequence(state_, *this, path);
-    if (compare_.Active()) {
-        ShowFrameOrSkip(HScroll1->Value()); // the new A compared with B
+    if (!compare_.Designed()) {
+        ShowFrameOrSkip(HScroll1->Value()); // the new A compared with B, or in one channel
     }
 }
 

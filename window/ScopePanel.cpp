@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -52,18 +53,6 @@ double Level(std::uint32_t count, std::uint32_t largest, bool log)
     }
     return log ? std::log1p(count) / std::log1p(largest)
                : static_cast<double>(count) / static_cast<double>(largest);
-}
-
-// Raises the pixel's components under `mask` to at least `level` (0 to 255).
-void Light(QImage& image, int x, int y, QRgb mask, int level)
-{
-    auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
-    const QRgb wanted = (static_cast<QRgb>(level) * 0x010101u) & mask;
-    QRgb out = 0xFF000000u;
-    for (const QRgb component : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
-        out |= std::max(*pixel & component, wanted & component);
-    }
-    *pixel = out;
 }
 
 } // namespace
@@ -174,6 +163,8 @@ QImage ScopePanel::HistogramPlot(int width, int height) const
     plot.fill(Qt::black);
     const auto [first, last] = Channels();
     const bool log = kind_ == Kind::LogHistogram;
+    auto* const pixels = reinterpret_cast<QRgb*>(plot.bits());
+    const auto rowPixels = static_cast<std::ptrdiff_t>(plot.bytesPerLine() / 4);
     for (int c = first; c <= last; ++c) {
         // Each channel to its own fullest bin: a flat channel's one spike would flatten the others.
         const auto& counts = histogram_->counts[c];
@@ -187,7 +178,8 @@ QImage ScopePanel::HistogramPlot(int width, int height) const
                 *std::max_element(counts.begin() + from, counts.begin() + to);
             const int bar = static_cast<int>(std::lround(Level(count, largest, log) * height));
             for (int y = height - bar; y < height; ++y) {
-                Light(plot, x, y, mask, 255);
+                pixels[y * rowPixels + x] |=
+                    mask; // channels overlapping mix: red and green, yellow
             }
         }
     }
@@ -203,22 +195,57 @@ QImage ScopePanel::WaveformPlot(int width, int height) const
     const std::uint32_t largest =
         waveform.counts.empty() ? 0
                                 : *std::max_element(waveform.counts.begin(), waveform.counts.end());
+    // Brightness by the count's number of bits, a log scale cheap enough for every tick; even one
+    // pixel shows, as a lone clipped value is what a waveform is read for.
+    const int fullBits = std::max(1, static_cast<int>(std::bit_width(largest)));
+    auto* const pixels = reinterpret_cast<QRgb*>(plot.bits());
+    const auto rowPixels = static_cast<std::ptrdiff_t>(plot.bytesPerLine() / 4);
+    const int bands = std::min(waveform.columns, width);
     for (int c = first; c <= last; ++c) {
+        // Each channel has a panel of its own, so a pixel only ever holds this channel's mask.
         const QRgb mask = first == last ? 0xFFFFFFu : kChannelMasks[c];
         const int left = (c - first) * waveform.columns;
+        const int shown = std::min(bands, width - left);
         for (int value = 0; value < Scopes::kLevels; ++value) {
-            const int y = height - 1 - value * height / Scopes::kLevels;
-            for (int band = 0; band < waveform.columns && left + band < width; ++band) {
-                const std::uint32_t count = waveform.At(c, value, band);
-                if (count != 0) {
-                    // Even one pixel shows: a lone clipped value is what a waveform is read for.
-                    const double level = 0.25 + 0.75 * Level(count, largest, true);
-                    Light(plot, left + band, y, mask, static_cast<int>(level * 255));
+            QRgb* const row =
+                pixels + (height - 1 - value * height / Scopes::kLevels) * rowPixels + left;
+            const std::uint32_t* const counts =
+                &waveform.counts[(static_cast<std::size_t>(c) * Scopes::kLevels +
+                                  static_cast<std::size_t>(value)) *
+                                 static_cast<std::size_t>(waveform.columns)];
+            for (int band = 0; band < shown; ++band) {
+                if (counts[band] == 0) {
+                    continue;
+                }
+                const auto level = static_cast<QRgb>(
+                    64 + 191 * static_cast<int>(std::bit_width(counts[band])) / fullBits);
+                const QRgb lit = (level * 0x010101u) & mask;
+                if (lit > (row[band] & 0xFFFFFFu)) {
+                    row[band] = 0xFF000000u | lit;
                 }
             }
         }
     }
     return plot;
+}
+
+const QStaticText& ScopePanel::Laid(const QString& line)
+{
+    // Laying text out costs a tick more than drawing it: lines are laid out once. A playing clip
+    // brings new numbers with every frame, so the store is emptied now and then.
+    constexpr qsizetype kLinesKept = 512;
+    if (texts_.size() > kLinesKept || textFont_ != picture_.font()) {
+        texts_.clear();
+        textFont_ = picture_.font();
+    }
+    auto known = texts_.find(line);
+    if (known == texts_.end()) {
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), textFont_);
+        known = texts_.insert(line, text);
+    }
+    return *known;
 }
 
 void ScopePanel::Paint(QPainter& painter)
@@ -228,15 +255,14 @@ void ScopePanel::Paint(QPainter& painter)
         return;
     }
     Update(std::min(kPlotWidth, room));
-    const QFontMetrics metrics(picture_.font());
+    const int spacing = QFontMetrics(picture_.font()).lineSpacing();
     int textWidth = 0;
     for (const QString& line : lines_) {
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+        textWidth = std::max(textWidth, static_cast<int>(std::ceil(Laid(line).size().width())));
     }
     const int plotHeight = plot_.isNull() ? 0 : plot_.height() + kPadding;
     const int width = std::min(std::max(plot_.width(), textWidth), room) + 2 * kPadding;
-    const int height =
-        plotHeight + metrics.lineSpacing() * static_cast<int>(lines_.size()) + 2 * kPadding;
+    const int height = plotHeight + spacing * static_cast<int>(lines_.size()) + 2 * kPadding;
     const QRect box(picture_.width() - kMargin - width, kMargin, width, height);
     painter.fillRect(box, QColor(0, 0, 0, 190));
     QPoint at = box.topLeft() + QPoint(kPadding, kPadding);
@@ -244,11 +270,13 @@ void ScopePanel::Paint(QPainter& painter)
         painter.drawImage(at, plot_);
         at.ry() += plotHeight;
     }
+    painter.save();
+    painter.setClipRect(box);
     painter.setPen(QColor(240, 240, 240));
     painter.setFont(picture_.font());
     for (const QString& line : lines_) {
-        painter.drawText(QRect(at, QSize(width - 2 * kPadding, metrics.lineSpacing())),
-                         Qt::AlignLeft | Qt::AlignVCenter, line);
-        at.ry() += metrics.lineSpacing();
+        painter.drawStaticText(at, Laid(line));
+        at.ry() += spacing;
     }
+    painter.restore();
 }

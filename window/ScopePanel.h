@@ -10,7 +10,10 @@
 #include "core/Scopes.h"
 #include "window/ShownFrames.h"
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
@@ -48,6 +51,8 @@ private:
     };
     void Update(int plotWidth);
     void Paint(QPainter& painter);
+    // A line of text laid out in the picture's font, kept for the next paints.
+    const QStaticText& Laid(const QString& line);
     QImage HistogramPlot(int width, int height) const;
     QImage WaveformPlot(int width, int height) const;
     // The channels shown: all three in colour, the one shown as grey otherwise.
@@ -61,4 +66,6 @@ private:
     std::optional<Scopes::Waveform> waveform_;
     QStringList lines_;
     QImage plot_;
+    QHash<QString, QStaticText> texts_;
+    QFont textFont_;
 };

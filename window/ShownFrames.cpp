@@ -66,9 +66,8 @@ void ShownFrames::Close()
 void ShownFrames::Show(std::int32_t k)
 {
     frame_ = k;
-    // The designed ShowFrame draws A in colour; one channel of it is drawn as a comparison is.
-    const bool designed = !Active() && settings_.channel == Comparison::Channel::Colour;
-    designed ? Module1::ShowFrame(a_, window_, k) : ShowCompared(k);
+    // One channel of A alone is drawn as a comparison is.
+    Designed() ? Module1::ShowFrame(a_, window_, k) : ShowCompared(k);
 }
 
 void ShownFrames::ShowCompared(std::int32_t k)

@@ -22,6 +22,8 @@ public:
     ShownFrames(Module1::ViewerState& a, Toolkit::MainWindow& window, PictureBox& picture);
 
     bool Active() const { return b_.LoadState == 0; }
+    // A alone in colour: what the designed ShowFrame draws.
+    bool Designed() const { return !Active() && settings_.channel == Comparison::Channel::Colour; }
     const Comparison::ModeRow& Row() const { return Comparison::RowOf(settings_.mode); }
 
     // Opens `path` as B: false when it was refused or cannot be opened (the user was told why);

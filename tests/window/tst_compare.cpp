@@ -604,10 +604,16 @@ void TestCompare::oneChannelIsGreyForAAndBAndTheDifference()
     QVERIFY(PictureShows(form, Difference(1)));
     QVERIFY(!Info(form).contains("channel"));
 
-    // Closing B keeps the channel for A.
+    // Closing B keeps the channel for A, and so does loading another A.
     QTest::keyClick(&form, Qt::Key_C);
     QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(PictureShows(form, Grey(FrameA(1), 0)));
+    answerer.AnswerFileDialogWith(QString::fromStdString(pathB_));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QVERIFY(PictureShows(form, Grey(FrameB(0), 0)));
+    answerer.AnswerFileDialogWith(QString::fromStdString(pathA_));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    form.HScroll1->SetValue(1);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(&form, Qt::Key_C);
     }
@@ -630,19 +636,21 @@ void TestCompare::theScopesDescribeThePartOfTheFrameOnScreen()
     QVERIFY(form.Scopes().Lines().contains("histogram, linear"));
 
     // Zoomed and panned: the histogram is that of the part on screen.
-    const auto histogramIsOf = [&form, picture](const FramePixels& frame) {
-        Zoom zoom = form.View().PictureZoom();
+    // Through session_: clang 14 cannot capture a structured binding.
+    const auto histogramIsOf = [this, picture](const FramePixels& frame) {
+        Form1& viewer = session_->form;
+        Zoom zoom = viewer.View().PictureZoom();
         const int w = picture->ScaleWidth(), h = picture->ScaleHeight();
         const Scaler::Rect area = Scaler::SourceRect(zoom.ShownView(kW, kH, w, h), kW, kH, w, h);
         const FramePlanes planes(frame);
         const Scopes::Histogram expected = Scopes::MakeHistogram(planes.Frame(), area);
-        const auto& shown = form.Scopes().HistogramShown();
+        const auto& shown = viewer.Scopes().HistogramShown();
         if (!shown || shown->counts != expected.counts || shown->stats != expected.stats) {
-            qWarning() << "histogram differs:" << form.Scopes().Lines() << area.x << area.y
+            qWarning() << "histogram differs:" << viewer.Scopes().Lines() << area.x << area.y
                        << area.width << area.height;
             return false;
         }
-        const QStringList lines = form.Scopes().Lines();
+        const QStringList lines = viewer.Scopes().Lines();
         for (int c = 0; c < 3; ++c) {
             const QString line = QString("%1 min %2, mean %3, max %4")
                                      .arg(QString("RGB")[c])
