@@ -60,6 +60,16 @@ std::int64_t Y4mFrameSource::BytesAfterFrames() const
     return std::max<std::int64_t>(file_.Size() - end, 0);
 }
 
+std::int64_t Y4mFrameSource::LeftoverBytes() const
+{
+    const std::int64_t size = file_.Size();
+    if (frames_ == 0) {
+        return std::max<std::int64_t>(size - header_.lineLength, 0);
+    }
+    const auto last = FrameOffset(frames_ - 1);
+    return last ? std::max<std::int64_t>(size - (*last + header_.frameBytes), 0) : 0;
+}
+
 std::optional<std::int64_t> Y4mFrameSource::FrameOffset(std::int32_t k) const
 {
     if (k < 0 || k >= frames_) {

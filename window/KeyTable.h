@@ -50,6 +50,8 @@ enum class Action {
     OffsetBack,
     OffsetForward,
     OffsetReset,
+    CycleMatrix,
+    ToggleRange,
 };
 
 struct Key
@@ -128,6 +130,10 @@ inline constexpr std::array kKeys{
         "compare: B shows the frame one lower / higher than A's", true},
     Row{{{{"Alt+0", Action::OffsetReset}}},
         "compare: B shows A's frame number again"},
+    Row{{{{"Y", Action::CycleMatrix}}},
+        "YUV files: the next matrix, BT.601, BT.709, BT.2020, in turn"},
+    Row{{{{"Shift+Y", Action::ToggleRange}}},
+        "YUV files: limited / full range"},
 };
 // clang-format on
 

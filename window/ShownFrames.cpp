@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/ShownFrames.h"
 
+#include "window/FormatInfo.h"
 #include "window/PictureBox.h"
 
 #include <QFile>
@@ -244,6 +245,7 @@ void ShownFrames::DescribeFiles(QStringList& lines)
 {
     if (!Active()) {
         lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(a_.FilePath))).fileName();
+        lines << FormatInfo::Lines(a_);
         return;
     }
     Measure(frame_);
@@ -261,7 +263,9 @@ void ShownFrames::Readout(QStringList& lines, int x, int y) const
     const auto a =
         inside ? PixelText(Module1::FrameOf(a_), shown.viewA, x, y, columnA, rowA) : std::nullopt;
     if (!Active()) {
-        lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a)
+        const QString samples = a ? FormatInfo::Samples(a_, frame_, columnA, rowA) : QString();
+        lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a) +
+                          (samples.isEmpty() ? QString() : ", file " + samples)
                     : QString("pointer outside the frame"));
         return;
     }
