@@ -62,12 +62,15 @@ std::int64_t Y4mFrameSource::BytesAfterFrames() const
 
 std::int64_t Y4mFrameSource::LeftoverBytes() const
 {
+    // The samples of a frame begun after the last whole one, its FRAME line not counted.
     const std::int64_t size = file_.Size();
-    if (frames_ == 0) {
-        return std::max<std::int64_t>(size - header_.lineLength, 0);
+    const auto last = frames_ > 0 ? FrameOffset(frames_ - 1) : std::nullopt;
+    if (frames_ > 0 && !last) {
+        return 0;
     }
-    const auto last = FrameOffset(frames_ - 1);
-    return last ? std::max<std::int64_t>(size - (*last + header_.frameBytes), 0) : 0;
+    const std::int64_t end = last ? *last + header_.frameBytes : header_.lineLength;
+    const std::int64_t line = Y4m::FrameLineAt(file_, end).value_or(0);
+    return std::max<std::int64_t>(size - end - line, 0);
 }
 
 std::optional<std::int64_t> Y4mFrameSource::FrameOffset(std::int32_t k) const
