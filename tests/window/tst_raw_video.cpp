@@ -286,11 +286,12 @@ void TestRawVideo::theInfoBoxNamesTheFormatAndTheFilesOwnSamples()
         const auto match = readout.match(lines.last());
         QVERIFY2(match.hasMatch(), qPrintable(lines.last()));
         const int x = match.captured(1).toInt(), y = match.captured(2).toInt();
-        const auto at8 = static_cast<std::size_t>(y * kW + x);
+        const std::size_t at8 = static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x);
         QCOMPARE(match.captured(3).toInt(), int{state.RedPlane[at8]});
         QCOMPARE(match.captured(5).toInt(), int{state.BluePlane[at8]});
         QCOMPARE(match.captured(6).toInt(), int{samples[at8]});
-        const std::size_t chroma = static_cast<std::size_t>((y / 2) * (kW / 2) + x / 2);
+        const std::size_t chroma =
+            static_cast<std::size_t>(y / 2) * (kW / 2) + static_cast<std::size_t>(x / 2);
         QCOMPARE(match.captured(7).toInt(), int{samples[kW * kH + chroma]});
         QCOMPARE(match.captured(8).toInt(), int{samples[kW * kH + 8 + chroma]});
         ++checked;
