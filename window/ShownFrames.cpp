@@ -253,6 +253,13 @@ void ShownFrames::DescribeFiles(QStringList& lines)
          Comparison::InfoLines(a_, b_, settings_, frame_, offset_, stats_)) {
         lines << QString::fromStdString(line);
     }
+    // Across formats (a QNM file against a Y4M encode), each raw one says what it is.
+    for (const QString& line : FormatInfo::Lines(a_)) {
+        lines << "A: " + line;
+    }
+    for (const QString& line : FormatInfo::Lines(b_)) {
+        lines << "B: " + line;
+    }
 }
 
 void ShownFrames::Readout(QStringList& lines, int x, int y) const

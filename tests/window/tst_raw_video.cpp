@@ -297,6 +297,14 @@ void TestRawVideo::theInfoBoxNamesTheFormatAndTheFilesOwnSamples()
         ++checked;
     }
     QCOMPARE(checked, 3);
+
+    // Compared with a QNM file, the Y4M one is still named by its format, as B too.
+    ModalAnswerer answerer;
+    answerer.AnswerFileDialogWith(QString::fromStdString(dir_.WriteFlat("b.qnm", kW, kH, 2)));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(form.View().InfoLines().contains("A: Y4M 4:2:0 10-bit, BT.601 limited"),
+             qPrintable(Info(form)));
+    QVERIFY(!Info(form).contains("B: QNM"));
 }
 
 void TestRawVideo::theMatrixAndRangeKeysConvertAsTheReference()
