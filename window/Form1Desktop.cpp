@@ -178,21 +178,30 @@ QString Form1::RawVideoFilter()
 
 void Form1::SwitchColour(KeyTable::Action action)
 {
-    auto* source = dynamic_cast<Module1::RawVideoSource*>(state_.FileNumber.get());
-    if (state_.LoadState != 0 || source == nullptr || source->Format().IsRgb() ||
-        !source->Format().hasChroma) {
-        return; // QNM, RGB and gray files have no matrix to switch
+    // Each YUV file open, A and B alike, steps from its own matrix and range; QNM, RGB and gray
+    // files have none to switch.
+    bool switched = false;
+    for (Module1::ViewerState* state : {&state_, &compare_.StateOfB()}) {
+        auto* source = dynamic_cast<Module1::RawVideoSource*>(state->FileNumber.get());
+        if (state->LoadState != 0 || source == nullptr || source->Format().IsRgb() ||
+            !source->Format().hasChroma) {
+            continue;
+        }
+        RawVideo::Colour colour = source->Colour();
+        if (action == KeyTable::Action::CycleMatrix) {
+            colour.matrix =
+                static_cast<RawVideo::Matrix>((static_cast<int>(colour.matrix) + 1) % 3);
+        } else {
+            colour.range = colour.range == RawVideo::Range::Limited ? RawVideo::Range::Full
+                                                                    : RawVideo::Range::Limited;
+        }
+        source->SetColour(colour);
+        state->PlanesFrame = -1; // the planes hold the frame in the old colours
+        switched = true;
     }
-    RawVideo::Colour colour = source->Colour();
-    if (action == KeyTable::Action::CycleMatrix) {
-        colour.matrix = static_cast<RawVideo::Matrix>((static_cast<int>(colour.matrix) + 1) % 3);
-    } else {
-        colour.range = colour.range == RawVideo::Range::Limited ? RawVideo::Range::Full
-                                                                : RawVideo::Range::Limited;
+    if (switched) {
+        ShowFrameOrSkip(HScroll1->Value());
     }
-    source->SetColour(colour);
-    state_.PlanesFrame = -1; // the planes hold the frame in the old colours
-    ShowFrameOrSkip(HScroll1->Value());
 }
 
 void Form1::CompareWith()

@@ -346,6 +346,24 @@ void TestRawVideo::theMatrixAndRangeKeysConvertAsTheReference()
     QTest::keyClick(&form, Qt::Key_Right);
     QCOMPARE(Planes(state), Reference(1, {Matrix::Bt709, Range::Limited}));
 
+    // Compared with a QNM file, B's colours switch as A's would.
+    {
+        const std::string qnm = dir_.WriteFlat("a.qnm", kW, kH, 2);
+        Module1::ViewerState a;
+        Form1 compared(a, qnm);
+        ModalAnswerer answerer;
+        answerer.AnswerFileDialogWith(QString::fromStdString(path));
+        QTest::keyClick(&compared, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(Info(compared).contains("B: Y4M 4:2:0 10-bit, BT.601 limited"),
+                 qPrintable(Info(compared)));
+        QTest::keyClick(&compared, Qt::Key_X); // B on screen
+        const QImage shownB = compared.Picture1->Image().copy();
+        QTest::keyClick(&compared, Qt::Key_Y, Qt::ShiftModifier);
+        QVERIFY2(Info(compared).contains("B: Y4M 4:2:0 10-bit, BT.601 full"),
+                 qPrintable(Info(compared)));
+        QVERIFY(compared.Picture1->Image() != shownB);
+    }
+
     // A QNM file has no matrix: the keys change nothing.
     const std::string qnm = dir_.WriteFlat("flat.qnm", 6, 5, 2);
     Module1::ViewerState qnmState;
