@@ -77,7 +77,7 @@ TEST(CommandLine, RawOptionsDescribeTheFileAfterThem)
     // Only in front: after the path they are part of it, as any other text.
     const auto late = CommandLine::Parse(std::vector<const char*>{"a.yuv", "--size", "2x2"});
     EXPECT_EQ(late.path, "a.yuv --size 2x2");
-    EXPECT_FALSE(late.raw.Any());
+    EXPECT_FALSE(late.raw.size || late.raw.format || late.raw.rate);
 
     const std::pair<std::vector<const char*>, const char*> misuses[] = {
         {{"--size"}, "--size needs a value"},
