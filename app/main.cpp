@@ -29,6 +29,10 @@ int main(int argc, char** argv)
         return CommandLine::WriteOut("qnmview", CommandLine::VersionText(Version::kVersion), stdout,
                                      stderr);
     }
+    if (request.action == CommandLine::Action::Misuse) {
+        std::fprintf(stderr, "qnmview: %s\nTry 'qnmview --help'.\n", request.misuse.c_str());
+        return 2;
+    }
     if (const auto missing =
             DisplayCheck::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                          std::getenv("WAYLAND_DISPLAY"))) {
@@ -46,7 +50,7 @@ int main(int argc, char** argv)
     Module1::ViewerState state;
     std::unique_ptr<Form1> form;
     Module1::Main(state, [&] {
-        form = std::make_unique<Form1>(state, request.path);
+        form = std::make_unique<Form1>(state, request.path, request.raw);
         form->show();
     });
     return QApplication::exec();

@@ -36,8 +36,10 @@ std::int16_t LoadB(const ViewerState& a, ViewerState& b, Toolkit::MainWindow& wi
                                  picture.ScaleWidth(), picture.ScaleHeight(), sameSize ? 1 : 0};
     };
     Module1::LoadedAnimation loaded;
-    if (const auto rejection = Module1::Prepare(path, room, loaded)) {
-        window.MsgBox(*rejection);
+    if (const auto rejection = Module1::Prepare(path, room, loaded, window.RawSettlingFor(path))) {
+        if (!rejection->empty()) {
+            window.MsgBox(*rejection);
+        }
         return -1;
     }
     Module1::Adopt(b, std::move(loaded));

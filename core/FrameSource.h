@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/AnimationFile.h"
+#include "core/RawSettling.h"
 
 #include <array>
 #include <cstdint>
@@ -65,5 +66,8 @@ struct OpenedSource
 // Opens `path` in the first format that recognises it and checks what the file says of itself.
 // Throws Failure when the file cannot be opened or its first bytes read.
 OpenedSource OpenSource(const std::string& path);
+// The same, a raw file's geometry settled as `raw` says. A raw file the user declined to describe
+// is refused with an empty text: nothing to tell, as for a cancelled file dialog.
+OpenedSource OpenSource(const std::string& path, const RawSettling& raw);
 
 } // namespace Module1

@@ -159,9 +159,9 @@ std::uint64_t PlaneBytesNeeded(const FrameSource& source)
 
 std::optional<std::string> Prepare(const std::string& path,
                                    const std::function<LoadRoom(const FrameSource&)>& room,
-                                   LoadedAnimation& loaded)
+                                   LoadedAnimation& loaded, const RawSettling& raw)
 {
-    OpenedSource opened = OpenSource(path);
+    OpenedSource opened = OpenSource(path, raw);
     if (opened.rejection) {
         return opened.rejection;
     }
@@ -235,8 +235,10 @@ std::int16_t LoadAnimation(ViewerState& state, Toolkit::MainWindow& window, cons
                         picture.ScaleHeight(),
                         window.ExtraPlaneSets(source.Width(), source.Height())};
     };
-    if (const auto rejection = Prepare(path, room, loaded)) {
-        window.MsgBox(*rejection);
+    if (const auto rejection = Prepare(path, room, loaded, window.RawSettlingFor(path))) {
+        if (!rejection->empty()) {
+            window.MsgBox(*rejection);
+        }
         return -1;
     }
     Adopt(state, std::move(loaded));

@@ -99,10 +99,12 @@ inline constexpr std::string_view kTooLargeIntro = "cannot show this animation: 
 // The one way an animation is made ready: open `path` in its format, check it, check the memory
 // its planes need against the budget (with `room(source)` beside them), allocate them. Returns
 // why not ("not a Quenmoor animation", "cannot show this animation: its frames ... are too large
-// ..."), or nothing with `loaded` filled. Throws Failure when the file cannot be opened or read.
+// ..."), or nothing with `loaded` filled; an empty text when the user declined to describe a raw
+// file (`raw` says how its geometry is settled). Throws Failure when the file cannot be opened or
+// read.
 std::optional<std::string> Prepare(const std::string& path,
                                    const std::function<LoadRoom(const FrameSource&)>& room,
-                                   LoadedAnimation& loaded);
+                                   LoadedAnimation& loaded, const RawSettling& raw = {});
 
 // Makes `state` hold the animation `loaded`, with no frame read yet (LoadState is the caller's).
 // Nothing in it can fail, so a state switches to a new animation as a whole or not at all.

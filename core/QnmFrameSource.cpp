@@ -43,6 +43,11 @@ bool QnmFrameSource::ReadFrame(std::int32_t k, const PlaneSpans& planes) const
 
 OpenedSource OpenSource(const std::string& path)
 {
+    return OpenSource(path, RawSettling{});
+}
+
+OpenedSource OpenSource(const std::string& path, const RawSettling& raw)
+{
     // What a file says of itself comes first; a raw file has no header, only its name.
     std::array<std::uint8_t, 10> start{};
     const AnimationFile file = AnimationFile::Open(path);
@@ -53,7 +58,7 @@ OpenedSource OpenSource(const std::string& path)
         return Y4mFrameSource::Open(path);
     }
     if (!QnmFormat::HasMagic(first) && HasRawExtension(path)) {
-        return RawFrameSource::OpenByName(path);
+        return RawFrameSource::OpenSettled(path, raw);
     }
     return QnmFrameSource::Open(path);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/RawFrameSource.h"
 
+#include "core/RawAnswers.h"
 #include "core/RawNameClues.h"
 
 namespace Module1 {
@@ -34,12 +35,43 @@ std::unique_ptr<RawFrameSource> RawFrameSource::Open(const std::string& path,
 
 OpenedSource RawFrameSource::OpenByName(const std::string& path)
 {
+    return OpenSettled(path, {});
+}
+
+OpenedSource RawFrameSource::OpenSettled(const std::string& path, const RawSettling& raw)
+{
     AnimationFile file = AnimationFile::Open(path);
-    const RawGeometry::Guess guess = RawGeometry::FromName(path, file.Size());
-    if (!guess.settled) {
+    const std::int64_t length = file.Size();
+    const RawGeometry::Guess guess = RawGeometry::FromName(path, length, raw.given);
+    std::optional<RawGeometry::Geometry> geometry;
+    bool rateChosen = raw.given.rate.has_value();
+    if (guess.settled) {
+        geometry = guess.best;
+    } else if (auto remembered = raw.remember ? RawAnswers::Recall(path, length) : std::nullopt) {
+        geometry = remembered;
+        rateChosen = true;
+    } else if (raw.ask) {
+        geometry = raw.ask(path, guess);
+        if (!geometry) {
+            return {nullptr, std::string()}; // declined: the user knows why
+        }
+        rateChosen = true;
+        if (raw.remember) {
+            RawAnswers::Remember(path, length, *geometry);
+        }
+    } else {
         return {nullptr, "cannot tell the frame size of this raw video: " + guess.reason};
     }
-    return {std::unique_ptr<FrameSource>(new RawFrameSource(std::move(file), *guess.best, {})), {}};
+    auto source =
+        std::unique_ptr<RawFrameSource>(new RawFrameSource(std::move(file), *geometry, {}));
+    source->rateChosen_ = rateChosen;
+    return {std::move(source), {}};
+}
+
+std::int64_t RawFrameSource::LeftoverBytes() const
+{
+    const std::int64_t size = file_.Size();
+    return FrameBytes() > 0 && size > 0 ? size % FrameBytes() : 0;
 }
 
 std::int32_t RawFrameSource::CompleteFrames() const

@@ -261,4 +261,16 @@ bool IsRawExtension(std::string_view extension)
            FormatOfExtension(lower) != nullptr;
 }
 
+std::vector<std::string> RawExtensions()
+{
+    std::vector<std::string> extensions{"yuv",  "raw",  "rgb",  "bgr", "y",
+                                        "gray", "grey", "yuyv", "uyvy"};
+    for (const auto& format : RawVideo::KnownFormats()) {
+        if (std::find(extensions.begin(), extensions.end(), format.name) == extensions.end()) {
+            extensions.emplace_back(format.name);
+        }
+    }
+    return extensions;
+}
+
 } // namespace RawGeometry

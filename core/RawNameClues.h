@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,5 +34,9 @@ const RawVideo::SampleFormat* FormatOfExtension(std::string_view extension);
 
 // Whether the extension marks a raw video file.
 bool IsRawExtension(std::string_view extension);
+
+// Every extension IsRawExtension accepts, in lower case without the dot ("yuv", "nv12"), for a
+// file dialog's filter.
+std::vector<std::string> RawExtensions();
 
 } // namespace RawGeometry

@@ -23,6 +23,12 @@ RawVideoSource::RawVideoSource(AnimationFile file, const RawVideo::SampleFormat&
 {
 }
 
+void RawVideoSource::SetColour(const RawVideo::Colour& colour)
+{
+    const std::lock_guard guard(lock_);
+    colour_ = colour;
+}
+
 bool RawVideoSource::HasBytes(std::int32_t k) const
 {
     return FrameOffset(k).has_value();

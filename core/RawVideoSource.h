@@ -24,6 +24,11 @@ public:
 
     const RawVideo::SampleFormat& Format() const { return format_; }
     const RawVideo::Colour& Colour() const { return colour_; }
+    // The matrix and range frames are read with from now on, in place of the file's own (for
+    // files that lie about them).
+    void SetColour(const RawVideo::Colour& colour);
+    // Bytes at the end of the file that make no whole frame: a short last frame, not shown.
+    virtual std::int64_t LeftoverBytes() const = 0;
     std::int64_t FrameBytes() const { return frameBytes_; }
 
 protected:

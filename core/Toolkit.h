@@ -3,6 +3,7 @@
 // implements them on real widgets; tests may implement them with fakes.
 #pragma once
 
+#include "core/RawSettling.h"
 #include "render/Dib_Related.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ public:
     virtual int ExtraPlaneSets(std::int32_t /*width*/, std::int32_t /*height*/) const { return 0; }
     // A new animation has just taken the place of the old one, before its first frame is shown.
     virtual void AnimationAdopted() {}
+    // How a raw video file at `path` whose name may not settle its geometry is opened here:
+    // without a window to ask in, such a file is refused.
+    virtual Module1::RawSettling RawSettlingFor(const std::string& /*path*/) { return {}; }
 };
 
 } // namespace Toolkit

@@ -60,6 +60,19 @@ std::int64_t Y4mFrameSource::BytesAfterFrames() const
     return std::max<std::int64_t>(file_.Size() - end, 0);
 }
 
+std::int64_t Y4mFrameSource::LeftoverBytes() const
+{
+    // The samples of a frame begun after the last whole one, its FRAME line not counted.
+    const std::int64_t size = file_.Size();
+    const auto last = frames_ > 0 ? FrameOffset(frames_ - 1) : std::nullopt;
+    if (frames_ > 0 && !last) {
+        return 0;
+    }
+    const std::int64_t end = last ? *last + header_.frameBytes : header_.lineLength;
+    const std::int64_t line = Y4m::FrameLineAt(file_, end).value_or(0);
+    return std::max<std::int64_t>(size - end - line, 0);
+}
+
 std::optional<std::int64_t> Y4mFrameSource::FrameOffset(std::int32_t k) const
 {
     if (k < 0 || k >= frames_) {

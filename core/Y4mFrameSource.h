@@ -21,6 +21,7 @@ public:
     const Y4m::Header& Header() const { return header_; }
     // Bytes after the last frame held in full when the file was opened: a short last frame.
     std::int64_t BytesAfterFrames() const;
+    std::int64_t LeftoverBytes() const override;
 
 private:
     Y4mFrameSource(AnimationFile file, const Y4m::Header& header, Y4m::FrameTable table);

@@ -32,7 +32,10 @@ Frame Read(const std::string& path, MemoryBudget::Bytes alsoHeld)
     const auto room = [alsoHeld](const Module1::FrameSource&) {
         return Module1::LoadRoom{alsoHeld, 0, 0, 0};
     };
-    if (const auto refusal = Module1::Prepare(path, room, loaded)) {
+    // A raw file the user described in the viewer gets its thumbnail; nothing is ever asked here.
+    Module1::RawSettling remembered;
+    remembered.remember = true;
+    if (const auto refusal = Module1::Prepare(path, room, loaded, remembered)) {
         throw Failure(path, Reason(*refusal));
     }
     Module1::ViewerState animation;

@@ -5,11 +5,15 @@
 
 QString FileDialog::QtFilter() const
 {
-    const auto bar = filter_.indexOf(u'|');
-    if (bar < 0) {
+    const QStringList parts = filter_.split(u'|');
+    if (parts.size() < 2) {
         return filter_;
     }
-    return filter_.left(bar) + " (" + filter_.mid(bar + 1) + ")";
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        filters << parts[i] + " (" + parts[i + 1] + ")";
+    }
+    return filters.join(";;");
 }
 
 void FileDialog::ShowOpen(QWidget* parent, const QString& folder)
@@ -28,7 +32,7 @@ void FileDialog::ShowSave(QWidget* parent, const QString& proposal)
     QFileDialog dialog(parent, QObject::tr("Save frame"), QString(), QtFilter());
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QString pattern = filter_.mid(filter_.indexOf(u'|') + 1);
+    const QString pattern = filter_.section(u'|', 1, 1);
     if (pattern.startsWith(QLatin1String("*."))) {
         dialog.setDefaultSuffix(pattern.mid(2));
     }

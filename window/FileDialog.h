@@ -10,7 +10,8 @@ class QWidget;
 class FileDialog
 {
 public:
-    // A filter as "description|pattern", for example "QNM|*.qnm".
+    // A filter as "description|pattern", for example "QNM|*.qnm"; more filters follow as more
+    // such pairs ("QNM|*.qnm|Raw video|*.y4m *.yuv"), the first chosen at first.
     explicit FileDialog(QString filter) : filter_(std::move(filter)) {}
 
     // Shows the dialog, in `folder` unless that is empty, and waits for it to close; FileName()
@@ -20,7 +21,7 @@ public:
     // without an extension gets the filter's.
     void ShowSave(QWidget* parent, const QString& proposal);
     const QString& FileName() const { return fileName_; }
-    // The filter as Qt writes it: "QNM (*.qnm)".
+    // The filters as Qt writes them: "QNM (*.qnm)", "QNM (*.qnm);;Raw video (*.y4m *.yuv)".
     QString QtFilter() const;
 
 private:

@@ -11,10 +11,16 @@
 #include <iostream>
 
 Form1::Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent)
+    : Form1(state, std::move(commandLine), RawGeometry::Given{}, parent)
+{
+}
+
+Form1::Form1(Module1::ViewerState& state, std::string commandLine, RawGeometry::Given startGiven,
+             QWidget* parent)
     : QWidget(parent), Picture1(new PictureBox(this)), Command1(new QPushButton(this)),
       Text1(new QLineEdit(this)), Command2(new QPushButton(this)), Command3(new QPushButton(this)),
       HScroll1(new ScrollBar(this)), Timer1(new Timer(this)), state_(state),
-      commandLine_(std::move(commandLine))
+      commandLine_(std::move(commandLine)), startGiven_(startGiven)
 {
     ApplyDesign();
     ApplyToolTips();

@@ -32,6 +32,10 @@ public:
     // Builds the window with its design and runs its load event, which opens `commandLine` (the
     // program's argument text) when it is not empty. The window is not shown.
     Form1(Module1::ViewerState& state, std::string commandLine, QWidget* parent = nullptr);
+    // The same, the file named by `commandLine` described by --size, --format and --rate when it
+    // is raw video.
+    Form1(Module1::ViewerState& state, std::string commandLine, RawGeometry::Given startGiven,
+          QWidget* parent = nullptr);
 
     // Client size in pixels; 0 x 0 while minimised.
     int ScaleWidth() const;
@@ -45,6 +49,7 @@ public:
     std::uint64_t HeldBesidePlanes() const override;
     int ExtraPlaneSets(std::int32_t width, std::int32_t height) const override;
     void AnimationAdopted() override;
+    Module1::RawSettling RawSettlingFor(const std::string& path) override;
 
     // The controls, named as in the design; tests reach them to act as a user would.
     PictureBox* const Picture1;
@@ -54,7 +59,7 @@ public:
     QPushButton* const Command3;
     ScrollBar* const HScroll1;
     Timer* const Timer1;
-    FileDialog OpenFileDialog1{"QNM|*.qnm"};
+    FileDialog OpenFileDialog1{"QNM|*.qnm|" + RawVideoFilter()};
     FileDialog SaveFileDialog1{"PNG|*.png"};
 
     // The picture's zoom, pan and info box.
@@ -99,11 +104,16 @@ private:
     void CompareWith();
     // Saves (or copies) what the picture shows, at its frames' own size.
     void ExportFrame(bool toClipboard);
+    // The matrix or the range of a YUV file, switched for a file that lies about them.
+    void SwitchColour(KeyTable::Action action);
+    // The Load dialog's second filter: "Raw video|*.y4m *.yuv ...".
+    static QString RawVideoFilter();
     // Everything the viewer holds: planes, the picture and the window's own pixels.
     MemoryBudget::Bytes HeldBytes() const;
 
     Module1::ViewerState& state_;
     const std::string commandLine_;
+    const RawGeometry::Given startGiven_;
     ShownFrames compare_{state_, *this, *Picture1};
     PictureView view_{*Picture1, compare_, state_, *HScroll1, *Timer1};
     ScopePanel scopes_{*Picture1, compare_};

@@ -2,11 +2,14 @@
 // The desktop additions to the main window: the key table's actions, the mouse on the picture,
 // dropped files, saving and copying what is shown, opening B, and what the controls tell the
 // user. Everything moves the frame through the scroll bar and the designed handlers.
+#include "core/RawFrameSource.h"
+#include "core/RawNameClues.h"
 #include "window/FileSummary.h"
 #include "window/Form1.h"
 #include "window/FrameExport.h"
 #include "window/GoToFrame.h"
 #include "window/RateBox.h"
+#include "window/RawGeometryDialog.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -82,6 +85,8 @@ void Form1::Form_KeyDown(KeyTable::Action action)
         {Action::GainUp,           [](Form1& f, Action) { f.compare_.ChangeGain(1); }},
         {Action::NextChannel,      [](Form1& f, Action) { f.compare_.NextChannel(); }},
         {Action::NextScope,        [](Form1& f, Action) { f.scopes_.Next(); }},
+        {Action::CycleMatrix,      [](Form1& f, Action a) { f.SwitchColour(a); }},
+        {Action::ToggleRange,      [](Form1& f, Action a) { f.SwitchColour(a); }},
         {Action::CloseB,           [](Form1& f, Action) {
             if (f.compare_.Active()) {
                 f.compare_.Close();
@@ -141,6 +146,64 @@ void Form1::AnimationAdopted()
 {
     view_.Fit();
     compare_.NewA();
+    // A raw file's rate goes to the rate box only when the user stated it; a guess from the name
+    // leaves the box as it was, as every other file does.
+    const auto* raw = dynamic_cast<const Module1::RawFrameSource*>(state_.FileNumber.get());
+    if (raw != nullptr && raw->RateChosen()) {
+        const RawGeometry::Rate rate = raw->Geometry().rate;
+        Text1->setText(
+            QString::number(static_cast<double>(rate.num) / static_cast<double>(rate.den), 'g', 6));
+    }
+}
+
+Module1::RawSettling Form1::RawSettlingFor(const std::string& path)
+{
+    Module1::RawSettling settling;
+    if (path == commandLine_) {
+        settling.given = startGiven_; // --size, --format and --rate name the start file only
+    }
+    settling.remember = true;
+    settling.ask = [this](const std::string& file, const RawGeometry::Guess& guess) {
+        return RawGeometryDialog::Ask(this, file, guess);
+    };
+    return settling;
+}
+
+QString Form1::RawVideoFilter()
+{
+    QString patterns = "*.y4m";
+    for (const std::string& extension : RawGeometry::RawExtensions()) {
+        patterns += " *." + QString::fromStdString(extension);
+    }
+    return "Raw video|" + patterns;
+}
+
+void Form1::SwitchColour(KeyTable::Action action)
+{
+    // Each YUV file open, A and B alike, steps from its own matrix and range; QNM, RGB and gray
+    // files have none to switch.
+    bool switched = false;
+    for (Module1::ViewerState* state : {&state_, &compare_.StateOfB()}) {
+        auto* source = dynamic_cast<Module1::RawVideoSource*>(state->FileNumber.get());
+        if (state->LoadState != 0 || source == nullptr || source->Format().IsRgb() ||
+            !source->Format().hasChroma) {
+            continue;
+        }
+        RawVideo::Colour colour = source->Colour();
+        if (action == KeyTable::Action::CycleMatrix) {
+            colour.matrix =
+                static_cast<RawVideo::Matrix>((static_cast<int>(colour.matrix) + 1) % 3);
+        } else {
+            colour.range = colour.range == RawVideo::Range::Limited ? RawVideo::Range::Full
+                                                                    : RawVideo::Range::Limited;
+        }
+        source->SetColour(colour);
+        state->PlanesFrame = -1; // the planes hold the frame in the old colours
+        switched = true;
+    }
+    if (switched) {
+        ShowFrameOrSkip(HScroll1->Value());
+    }
 }
 
 void Form1::CompareWith()

@@ -53,6 +53,8 @@ enum class Action {
     NextChannel,
     NextScope,
     SideBySide,
+    CycleMatrix,
+    ToggleRange,
 };
 
 struct Key
@@ -137,6 +139,10 @@ inline constexpr std::array kKeys{
         "one channel as grey: red, green, blue, then colour again"},
     Row{{{{"H", Action::NextScope}}},
         "scopes: histogram, log histogram, waveform, off"},
+    Row{{{{"Y", Action::CycleMatrix}}},
+        "YUV files: the next matrix, BT.601, BT.709, BT.2020, in turn"},
+    Row{{{{"Shift+Y", Action::ToggleRange}}},
+        "YUV files: limited / full range"},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 #include "window/ShownFrames.h"
 
 #include "core/OneChannel.h"
+#include "window/FormatInfo.h"
 #include "window/PictureBox.h"
 
 #include <QFile>
@@ -281,11 +282,19 @@ void ShownFrames::DescribeFiles(QStringList& lines)
 {
     if (!Active()) {
         lines << QFileInfo(QFile::decodeName(QByteArray::fromStdString(a_.FilePath))).fileName();
+        lines << FormatInfo::Lines(a_);
     } else {
         Measure(frame_);
         for (const std::string& line :
              Comparison::InfoLines(a_, b_, settings_, frame_, offset_, stats_)) {
             lines << QString::fromStdString(line);
+        }
+        // Across formats (a QNM file against a Y4M encode), each raw one says what it is.
+        for (const QString& line : FormatInfo::Lines(a_)) {
+            lines << "A: " + line;
+        }
+        for (const QString& line : FormatInfo::Lines(b_)) {
+            lines << "B: " + line;
         }
     }
     if (const std::string channel = Comparison::ChannelText(settings_.channel); !channel.empty()) {
@@ -304,7 +313,9 @@ void ShownFrames::Readout(QStringList& lines, int x, int y) const
                        ? PixelText(Module1::FrameOf(a_), shown.viewA, x, y, columnA, rowA, across)
                        : std::nullopt;
     if (!Active()) {
-        lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a)
+        const QString samples = a ? FormatInfo::Samples(a_, frame_, columnA, rowA) : QString();
+        lines << (a ? QString("x %1, y %2: %3").arg(columnA).arg(rowA).arg(*a) +
+                          (samples.isEmpty() ? QString() : ", file " + samples)
                     : QString("pointer outside the frame"));
         return;
     }

@@ -57,6 +57,9 @@ public:
     };
     std::optional<OnScreen> ShownArea() const;
 
+    // B's state, for what acts on both files alike (the matrix and range keys).
+    Module1::ViewerState& StateOfB() { return b_; }
+
     // Every byte of planes the viewer holds: A's, B's, and those a comparison draws through.
     std::uint64_t HeldBytes() const;
     // Sets of three planes more that an A of this size would bring.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,10 +58,70 @@ TEST(CommandLine, ReadsOptionsOnlyWhenTheWholeTextIsOne)
     }
 }
 
+// Leading --size, --format and --rate pairs describe a raw file; the rest is its path as always.
+TEST(CommandLine, RawOptionsDescribeTheFileAfterThem)
+{
+    const auto request = CommandLine::Parse(std::vector<const char*>{
+        "--rate", "29.97", "--size", "1920x1080", "--format", "yuv420p10le", "my", "take.yuv"});
+    ASSERT_EQ(request.action, Action::Open);
+    EXPECT_EQ(request.path, "my take.yuv");
+    EXPECT_EQ(request.raw.size, (std::pair<std::int32_t, std::int32_t>{1920, 1080}));
+    ASSERT_NE(request.raw.format, nullptr);
+    EXPECT_EQ(request.raw.format->name, "yuv420p10le");
+    EXPECT_EQ(request.raw.rate, (RawGeometry::Rate{2997, 100}));
+
+    const auto dashed =
+        CommandLine::Parse(std::vector<const char*>{"--size", "2*2", "--", "-x.yuv"});
+    EXPECT_EQ(dashed.path, "-x.yuv");
+    EXPECT_FALSE(dashed.raw.format);
+    // Only in front: after the path they are part of it, as any other text.
+    const auto late = CommandLine::Parse(std::vector<const char*>{"a.yuv", "--size", "2x2"});
+    EXPECT_EQ(late.path, "a.yuv --size 2x2");
+    EXPECT_FALSE(late.raw.size || late.raw.format || late.raw.rate);
+
+    const std::pair<std::vector<const char*>, const char*> misuses[] = {
+        {{"--size"}, "--size needs a value"},
+        {{"--size", "1920"}, "--size: \"1920\" is not WIDTHxHEIGHT"},
+        {{"--size", "0x10", "a.yuv"}, "--size: \"0x10\" is not WIDTHxHEIGHT"},
+        {{"--size", "99999999999x2", "a.yuv"}, "--size: \"99999999999x2\" is not WIDTHxHEIGHT"},
+        {{"--format", "yuv999", "a.yuv"}, "--format: unknown pixel format \"yuv999\""},
+        {{"--rate", "fast", "a.yuv"}, "--rate: \"fast\" is not a rate in frames per second"},
+        {{"--rate", "25", "--"}, "--size, --format and --rate describe a FILE, and none is named"},
+    };
+    for (const auto& [arguments, misuse] : misuses) {
+        SCOPED_TRACE(CommandLine::Join(arguments));
+        const auto refused = CommandLine::Parse(arguments);
+        EXPECT_EQ(refused.action, Action::Misuse);
+        EXPECT_EQ(refused.misuse, misuse);
+    }
+}
+
+TEST(CommandLine, RatesAreWholeDecimalOrFractions)
+{
+    const std::pair<const char*, std::optional<RawGeometry::Rate>> cases[] = {
+        {"25", RawGeometry::Rate{25, 1}},
+        {"29.97", RawGeometry::Rate{2997, 100}},
+        {"12.5", RawGeometry::Rate{25, 2}},
+        {"30000/1001", RawGeometry::Rate{30000, 1001}},
+        {"0", std::nullopt},
+        {".5", RawGeometry::Rate{1, 2}},
+        {"1/0", std::nullopt},
+        {"2.", std::nullopt},
+        {".5", RawGeometry::Rate{1, 2}},
+        {"1.1234567", std::nullopt},
+        {"25fps", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, rate] : cases) {
+        EXPECT_EQ(CommandLine::RateOf(text), rate) << text;
+    }
+}
+
 TEST(CommandLine, UsageNamesTheOptionsAndTheSeparator)
 {
     const std::string usage = CommandLine::UsageText("qnmview");
-    for (const char* word : {"Usage: qnmview", "--help", "-h,", "--version", "-v,", "-- --help"}) {
+    for (const char* word : {"Usage: qnmview", "--help", "-h,", "--version", "-v,", "-- --help",
+                             "--size WxH", "--format PIXFMT", "--rate R"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(CommandLine::VersionText("1.2.3"), "qnmview 1.2.3\n");

@@ -54,6 +54,21 @@ x11='or set QT_QPA_PLATFORM=xcb and DISPLAY to use X11'
 no_display "qnmview: cannot open a display \\(no Wayland compositor answers at WAYLAND_DISPLAY=wayland-0: start one, $x11\\)" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work"
 no_display "qnmview: cannot open a display \\(no Wayland compositor answers at WAYLAND_DISPLAY=nothere: start one, $x11\\)" WAYLAND_DISPLAY=nothere XDG_RUNTIME_DIR="$work"
 
+echo "# a raw file's description that cannot be used: one line, a hint, status 2, no display"
+misuse() { # expected-first-line arguments...
+  local want=$1 status=0
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$viewer" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" = 2 ] || fail "$* exited $status; stderr: $(cat "$work/err")"
+  [ "$(head -n 1 "$work/err")" = "$want" ] || fail "$* said: $(cat "$work/err")"
+  [ "$(sed -n 2p "$work/err")" = "Try 'qnmview --help'." ] || fail "$* gave no hint: $(cat "$work/err")"
+  [ -s "$work/out" ] && fail "$* printed on stdout: $(cat "$work/out")"
+  return 0
+}
+misuse 'qnmview: --format: unknown pixel format "yuv999"' --format yuv999 take.yuv
+misuse 'qnmview: --size: "1920" is not WIDTHxHEIGHT' --size 1920 take.yuv
+misuse 'qnmview: --rate needs a value' --rate
+
 # Every other text is a path. The files do not exist, so the viewer names the path it tried on
 # stderr and runs on with nothing loaded; that line shows exactly what reached the loader.
 echo "# everything else is the path"
@@ -78,6 +93,7 @@ expect_path "--help x" --help x
 expect_path "-x" -x
 expect_path "my missing film.qnm" my missing film.qnm
 expect_path "my missing film.qnm" -- my missing film.qnm
+expect_path "missing take.yuv" --size 8x4 --format nv12 --rate 25 -- missing take.yuv
 expect_path "two  spaces.qnm" "two  spaces.qnm"
 expect_path "a -- b" a -- b
 echo "PASS"

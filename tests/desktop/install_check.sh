@@ -53,10 +53,11 @@ desktop=$share/applications/$app.desktop
 key() { sed -n "s/^$1=//p" "$2"; }
 [ "$(key Exec "$desktop")" = "qnmview %f" ] || fail "Exec is $(key Exec "$desktop")"
 [ "$(key Icon "$desktop")" = "$app" ] || fail "Icon is $(key Icon "$desktop")"
-[ "$(key MimeType "$desktop")" = "$type;" ] || fail "MimeType is $(key MimeType "$desktop")"
+types="$type;video/x-yuv4mpeg;video/x-raw-yuv;"
+[ "$(key MimeType "$desktop")" = "$types" ] || fail "MimeType is $(key MimeType "$desktop")"
 [ "$(key Categories "$desktop")" = "Graphics;Viewer;" ] || fail "Categories"
 thumbnailer=$share/thumbnailers/qnm-thumbnailer.thumbnailer
-[ "$(key MimeType "$thumbnailer")" = "$type;" ] || fail "the thumbnailer's MimeType"
+[ "$(key MimeType "$thumbnailer")" = "$types" ] || fail "the thumbnailer's MimeType"
 [ "$(key Exec "$thumbnailer")" = "qnm-thumbnailer -s %s %i %o" ] || fail "the thumbnailer's Exec"
 metainfo=$share/metainfo/$app.metainfo.xml
 grep -q "<id>$app</id>" "$metainfo" || fail "AppStream id"
@@ -88,4 +89,16 @@ query() { env -u DISPLAY -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$share:/usr/share
 [ "$(query "$work/frame.qnm")" = "$type" ] || fail "frame.qnm is $(query "$work/frame.qnm")"
 [ "$(query "$work/no extension")" = "$type" ] || fail "the magic alone gives $(query "$work/no extension")"
 [ "$(query "$work/other")" != "$type" ] || fail "a file without the magic is taken for $type"
+# Y4M by name and by its magic, raw YUV by name (it has no magic); types of our own only where
+# shared-mime-info has none.
+printf 'YUV4MPEG2 W2 H2 F25:1\nFRAME\n' >"$work/clip.y4m"
+cp "$work/clip.y4m" "$work/y4m without extension"
+printf '\x10\x10\x10\x10\x80\x80' >"$work/frame_2x2.yuv"
+[ "$(query "$work/clip.y4m")" = video/x-yuv4mpeg ] || fail "clip.y4m is $(query "$work/clip.y4m")"
+[ "$(query "$work/y4m without extension")" = video/x-yuv4mpeg ] || fail "the Y4M magic alone gives $(query "$work/y4m without extension")"
+[ "$(query "$work/frame_2x2.yuv")" = video/x-raw-yuv ] || fail "frame_2x2.yuv is $(query "$work/frame_2x2.yuv")"
+for own in video/x-yuv4mpeg video/x-raw-yuv; do
+  ! grep -q "type=\"$own\"" /usr/share/mime/packages/freedesktop.org.xml ||
+    fail "shared-mime-info now has $own: drop ours"
+done
 echo "PASS"

@@ -74,7 +74,9 @@ void TestLayout::designBeforeTheWindowAppears()
     QCOMPARE(form.HScroll1->LargeChange(), std::int16_t{1});
     QVERIFY(!form.Timer1->Enabled());
     QCOMPARE(form.Timer1->Interval(), 20);
-    QCOMPARE(form.OpenFileDialog1.QtFilter(), QString("QNM (*.qnm)"));
+    // The designed QNM filter comes first, chosen when the dialog opens; raw video is offered
+    // after it.
+    QVERIFY(form.OpenFileDialog1.QtFilter().startsWith("QNM (*.qnm);;Raw video ("));
 }
 
 void TestLayout::layoutRule_data()

@@ -7,8 +7,12 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/Pixels.h"
 #include "window/Form1.h"
+#include "window/RawGeometryDialog.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <cstdint>
 #include <sstream>
 #include <sys/stat.h>
@@ -341,12 +345,23 @@ void TestLoading::rawVideoAndY4mOpenThroughTheSameLoad()
         QCOMPARE(form.windowTitle(), QString("1"));
         QCOMPARE(Centre(form), qRgb(r, g, b));
     }
+    // A name that does not settle it asks (tst_raw_video); declined, nothing is loaded and nothing
+    // is said: the user knows why.
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_.Path(""))); // never the user's answers
     ModalAnswerer answerer;
+    QString asked;
+    QTimer decline;
+    connect(&decline, &QTimer::timeout, [&asked] {
+        if (auto* dialog = qobject_cast<RawGeometryDialog*>(QApplication::activeModalWidget())) {
+            asked = dialog->reason->text();
+            dialog->reject();
+        }
+    });
+    decline.start(5);
     Module1::ViewerState state;
     Form1 form(state, dir_.Write("clip_8x6.yuv", std::vector<std::uint8_t>(100, 1)));
-    QCOMPARE(answerer.messages,
-             QStringList{"cannot tell the frame size of this raw video: the name says 8x6; the "
-                         "length is 1.39 frames of yuv420p"});
+    QCOMPARE(asked, QString("the name says 8x6; the length is 1.39 frames of yuv420p"));
+    QVERIFY(answerer.messages.isEmpty());
     QCOMPARE(state.LoadState, -1);
 }
 
