@@ -53,6 +53,9 @@ enum class Action {
     NextChannel,
     NextScope,
     SideBySide,
+    ToggleMetricStrip,
+    WorstFrame,
+    NextWorseFrame,
 };
 
 struct Key
@@ -94,7 +97,7 @@ inline constexpr std::array kKeys{
     Row{{{{"Q", Action::Quit}, {"Ctrl+Q", Action::Quit}}},
         "quit"},
     Row{{{{"+", Action::ZoomIn}, {"=", Action::ZoomIn}}},
-        "zoom in, twice as large a step, up to 32:1", true},
+        "zoom in, twice as large a step, up to 64:1", true},
     Row{{{{"-", Action::ZoomOut}}},
         "zoom out, half as large a step, down to the fitted picture", true},
     Row{{{{"0", Action::ZoomFit}}},
@@ -137,6 +140,10 @@ inline constexpr std::array kKeys{
         "one channel as grey: red, green, blue, then colour again"},
     Row{{{{"H", Action::NextScope}}},
         "scopes: histogram, log histogram, waveform, off"},
+    Row{{{{"M", Action::ToggleMetricStrip}}},
+        "compare: the metric strip on / off, PSNR and SSIM of every frame"},
+    Row{{{{"J", Action::WorstFrame}, {"Shift+J", Action::NextWorseFrame}}},
+        "compare: the worst frame (lowest PSNR) / the next worse one after this"},
 };
 // clang-format on
 
