@@ -141,9 +141,9 @@ inline constexpr std::array kKeys{
     Row{{{{"H", Action::NextScope}}},
         "scopes: histogram, log histogram, waveform, off"},
     Row{{{{"M", Action::ToggleMetricStrip}}},
-        "compare: the metric strip on / off, PSNR and SSIM of every frame"},
+        "compare: metric strip on / off, PSNR and SSIM per frame"},
     Row{{{{"J", Action::WorstFrame}, {"Shift+J", Action::NextWorseFrame}}},
-        "compare: the worst frame (lowest PSNR) / the next worse one after this"},
+        "compare: worst frame (lowest PSNR) / next worse after this"},
 };
 // clang-format on
 
