@@ -150,7 +150,7 @@ measure() {
     printf "  Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
     printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, rate * wall, 100 * shown / (rate * wall)
     if (shown > 0) printf "  qnmview CPU per tick shown: %.2f ms\n", 1000 * v / hz / shown
-    if (compare != "") printf "  of which the background measure (nice 19): %.2f s, %s at the end\n", g / hz, still > 0 ? "still running" : "finished"
+    if (compare != "") printf "  of which the background measure (nice 19): %.2f s, %s at the end\n", g / hz, (still > 0 ? "still running" : "finished")
     getline load < "/proc/loadavg"
     split(load, avg, " ")
     printf "  load average: %s %s %s\n", avg[1], avg[2], avg[3]

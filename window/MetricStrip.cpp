@@ -270,7 +270,10 @@ void MetricStrip::PaintFigures(QPainter& painter, const QRect& area)
                          QPointF(x, area.top() + layout.ssim.bottom()));
     }
     const QRect text = area.adjusted(4, 1, -4, 0);
-    const QString left = FrameLine(series, k), right = Progress();
+    // Without figures to come, why is the one thing to say.
+    const bool failed = refusal_ || (job_ && job_->Failure());
+    const QString left = failed ? Progress() : FrameLine(series, k);
+    const QString right = failed ? QString() : Progress();
     const QFontMetrics metrics(font);
     painter.setPen(QColor(240, 240, 240));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,

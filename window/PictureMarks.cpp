@@ -18,17 +18,31 @@ void PictureMarks::Paint(QPainter& painter)
     const qreal ratio = picture_.devicePixelRatio();
     painter.scale(1 / ratio, 1 / ratio);
     const QImage& image = picture_.Image();
-    if (const auto pixels = content_.PixelsShown()) {
-        grid_.Paint(painter, image, pixels->frame, pixels->view);
+    if (GridShown()) {
+        if (const auto pixels = content_.PixelsShown()) {
+            grid_.Paint(painter, image, pixels->frame, pixels->view);
+        }
     }
     if (const auto split = content_.SplitAt()) {
         PaintSplit(painter, *split, image.height());
     }
 }
 
+bool PictureMarks::GridShown() const
+{
+    const auto frame = content_.ReferenceFrame();
+    if (!frame) {
+        return false;
+    }
+    const auto view = picture_.ZoomedView(frame->width, frame->height, picture_.ScaleWidth(),
+                                          picture_.ScaleHeight());
+    return view &&
+           PixelGrid::WholeScale(*view, frame->width, frame->height) >= PixelGrid::kGridFrom;
+}
+
 std::optional<PictureMarks::Label> PictureMarks::LabelAt(int x, int y)
 {
-    const auto pixels = content_.PixelsShown();
+    const auto pixels = GridShown() ? content_.PixelsShown() : std::nullopt;
     if (!pixels) {
         return std::nullopt;
     }

@@ -28,6 +28,9 @@ public:
 
 private:
     void Paint(QPainter& painter);
+    // Whether the picture is zoomed far enough for the grid: asked before the content's pixels,
+    // which a comparison may have to compose.
+    bool GridShown() const;
     void PaintSplit(QPainter& painter, int x, int height) const;
 
     PictureBox& picture_;

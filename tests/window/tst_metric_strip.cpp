@@ -94,6 +94,7 @@ private slots:
     void aClickOrDragOnTheStripGoesToTheFrameUnderIt();
     void identicalFramesAndTheFrameOnScreenAreMarked();
     void aNewOrClosedBLeavesNoFiguresOfTheOldPair();
+    void aBOfAnotherSizeSaysWhyItIsNotMeasured();
     void withoutBNothingChanges();
 
 private:
@@ -250,6 +251,19 @@ void TestMetricStrip::aNewOrClosedBLeavesNoFiguresOfTheOldPair()
                        form.Picture1->height() / 2);
     QCOMPARE(OnScreen(*form.Picture1).copy(bottom),
              form.Picture1->Image().convertToFormat(QImage::Format_RGB32).copy(bottom));
+}
+
+void TestMetricStrip::aBOfAnotherSizeSaysWhyItIsNotMeasured()
+{
+    Form1& form = session_->form;
+    OpenB(dir_.Write("wide.qnm", QnmWriter::Encode(kW + 2, kH, kFrames, Base)));
+    QTRY_VERIFY(form.Strip().Series() && form.Strip().Finished());
+    QCOMPARE(form.Strip().Progress(), QString("frames of different sizes are not measured"));
+    QVERIFY(!form.Strip().Area().isEmpty()); // the strip is there to say so
+    form.HScroll1->SetValue(3);
+    QTest::keyClick(&form, Qt::Key_J);
+    QTest::keyClick(&form, Qt::Key_J, Qt::ShiftModifier);
+    QCOMPARE(form.HScroll1->Value(), 3);
 }
 
 void TestMetricStrip::withoutBNothingChanges()
