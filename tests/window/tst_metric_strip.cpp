@@ -5,8 +5,7 @@
 // pair; and without B none of it changes the window.
 #include "core/MetricSeries.h"
 #include "tests/support/Fixtures.h"
-#include "tests/support/ModalAnswerer.h"
-#include "window/Form1.h"
+#include "tests/support/WindowSession.h"
 #include "window/MetricPlot.h"
 
 #include <QTest>
@@ -98,11 +97,7 @@ private slots:
     void withoutBNothingChanges();
 
 private:
-    void OpenB(const std::string& path)
-    {
-        session_->answerer.AnswerFileDialogWith(QString::fromStdString(path));
-        QTest::keyClick(&session_->form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-    }
+    void OpenB(const std::string& path) { session_->OpenB(path); }
     // Opens B and waits for its figures.
     void Measured(const std::string& path)
     {
@@ -110,13 +105,7 @@ private:
         QTRY_VERIFY(session_->form.Strip().Series() && session_->form.Strip().Finished());
     }
 
-    struct Session
-    {
-        explicit Session(const std::string& path) : form(state, path) {}
-        ModalAnswerer answerer;
-        Module1::ViewerState state;
-        Form1 form;
-    };
+    using Session = WindowSession;
 
     Fixtures::ScratchDir dir_;
     std::string pathA_;

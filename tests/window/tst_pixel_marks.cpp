@@ -3,8 +3,7 @@
 // the values from 48:1, in ink that reads on white and on black, the values those of the readout
 // in every mode; and the wipe's split line where B begins. None of it is in the picture's image.
 #include "tests/support/Fixtures.h"
-#include "tests/support/ModalAnswerer.h"
-#include "window/Form1.h"
+#include "tests/support/WindowSession.h"
 
 #include <QTest>
 
@@ -113,18 +112,11 @@ private slots:
 private:
     void OpenB()
     {
-        session_->answerer.AnswerFileDialogWith(QString::fromStdString(pathB_));
-        QTest::keyClick(&session_->form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        session_->OpenB(pathB_);
         QVERIFY(session_->answerer.messages.isEmpty());
     }
 
-    struct Session
-    {
-        explicit Session(const std::string& path) : form(state, path) {}
-        ModalAnswerer answerer;
-        Module1::ViewerState state;
-        Form1 form;
-    };
+    using Session = WindowSession;
 
     Fixtures::ScratchDir dir_;
     std::string pathA_, pathB_;
