@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The zoomed paths: a 3840 x 2160 frame in a 1920 x 1200 picture at 1:1 and at 8:1, panned on
 // every draw, against copying the visible area's pixels (what any 1:1 view must at least do:
-// 1920 x 1200 pixels of 4 bytes read and written). One thread, as the window draws.
+// 1920 x 1200 pixels of 4 bytes read and written). One thread, as the window draws. And a whole
+// redraw of the window's picture at 16:1 and 48:1 with the pixel grid and the values over it, as
+// its paint does it: the frame scaled, the image put on the screen's pixels, the grid painted
+// over; "redraws/s" (per second of processor time, so that a loaded machine does not skew it)
+// must stay at or above 60 while panning.
 #include "bench/Cases.h"
 #include "bench/Images.h"
 #include "render/Scaler.h"
+#include "window/PixelGrid.h"
 
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Bench {
@@ -67,6 +75,36 @@ void CopyVisible(benchmark::State& state)
     }
 }
 
+// The picture drawn at `times`:1 into the window's image, then painted with the grid over it,
+// panned by a few pixels on every redraw as a drag does.
+void RedrawWithGrid(benchmark::State& state, int times)
+{
+    const Planes& p = Frame4K();
+    QImage drawn(kWidth, kHeight, QImage::Format_RGB32);
+    QImage screen(kWidth, kHeight, QImage::Format_RGB32);
+    const Scaler::Frame frame{p.r.data(),  p.g.data(),   p.b.data(),
+                              kFrameWidth, kFrameHeight, kFrameWidth};
+    PixelGrid grid;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const Scaler::View view = Panned(times, n++);
+        if (Scaler::Draw({0, 1}, frame,
+                         {reinterpret_cast<std::uint32_t*>(drawn.bits()), kWidth, kHeight,
+                          drawn.bytesPerLine() / 4},
+                         view) != 0) {
+            state.SkipWithError("the scaler refused the view");
+            break;
+        }
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, drawn);
+        grid.Paint(painter, drawn, frame, view);
+        painter.end();
+        benchmark::ClobberMemory();
+    }
+    state.counters["redraws/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 void RegisterZoomBenchmarks()
@@ -80,6 +118,13 @@ void RegisterZoomBenchmarks()
     benchmark::RegisterBenchmark("zoom/8:1 panned", DrawZoomed, 8)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime();
+    for (const int times : {16, 48, 64}) {
+        benchmark::RegisterBenchmark(
+            ("zoom/" + std::to_string(times) + ":1 panned, grid and values redrawn").c_str(),
+            RedrawWithGrid, times)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime(); // the rate per second of processor time: load-independent
+    }
 }
 
 } // namespace Bench

@@ -12,6 +12,9 @@
 #   raw-hd, raw-4k, raw-hd-window, raw-4k-window: the same with raw yuv420p files (FFmpeg's test
 #     pattern, named *_WxH_60fps_yuv420p.yuv) instead of QNM ones;
 #   hd-histogram, hd-waveform: hd with the histogram (H) or the waveform (H H H) over the picture.
+#   compare-metrics: compare on 240-frame animations, so that the metric strip's measure of the
+#     whole pair (started when B opens, at the lowest priority) runs while the ticks are counted;
+#     the CPU its thread took in that time is printed, and whether it was still running at the end.
 #   scripts/measure_playback.sh [build-dir] [seconds] [case...]   (default build-bench, 10, hd 4k)
 # Prints, per case, the viewer's CPU use as a percentage of one core (and the X server's, for
 # context), the ticks shown out of the ticks due (the title is the frame number, read every
@@ -33,6 +36,11 @@ scripts/install-deps.sh
 start_xvfb 2048x1280x24
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, in clock ticks
+# The same for the process's threads at nice 19 (the metric strip's measure), and how many there are.
+# Thread names may hold spaces: the fields are counted from after the name's ")".
+task_stats() { cat /proc/"$1"/task/*/stat 2>/dev/null | sed 's/.*) //'; }
+background_ticks() { task_stats "$1" | awk '$17 == 19 { t += $12 + $13 } END { print t + 0 }'; }
+background_threads() { task_stats "$1" | awk '$17 == 19 { n++ } END { print n + 0 }'; }
 hz=$(getconf CLK_TCK)
 frames=24
 
@@ -114,6 +122,8 @@ measure() {
 
   local v0 x0 t0 v1 x1 t1 shown
   v0=$(ticks "$viewer_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
+  local g0 g1 still
+  g0=$(background_ticks "$viewer_pid")
   local perf_pid=""
   if [ "${QNM_PROFILE:-0}" = 1 ]; then
     perf record -q ${QNM_PERF_FLAGS:-} -o "$work/perf.data" -p "$viewer_pid" -- sleep "$seconds" \
@@ -127,17 +137,20 @@ measure() {
       awk -v n="$frames" 'NR > 1 { total += ($1 - prev + n) % n } { prev = $1 } END { print total }')
   [ -z "$perf_pid" ] || wait "$perf_pid" 2>/dev/null || true
   v1=$(ticks "$viewer_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+  g1=$(background_ticks "$viewer_pid"); still=$(background_threads "$viewer_pid")
   kill "$viewer_pid" 2>/dev/null || true
   wait "$viewer_pid" 2>/dev/null || true
 
   awk -v v="$((v1 - v0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v shown="$shown" \
-    -v rate="$rate" -v what="$name: ${fw}x$fh $kind at $rate fps in a ${pw}x$ph picture" 'BEGIN {
+    -v rate="$rate" -v what="$name: ${fw}x$fh $kind at $rate fps in a ${pw}x$ph picture" \
+    -v g="$((g1 - g0))" -v still="$still" -v compare="$compare" 'BEGIN {
     wall = t1 - t0
     printf "%s, %.1f s wall\n", what, wall
     printf "  qnmview CPU: %.2f s = %.1f %% of one core\n", v / hz, 100 * v / hz / wall
     printf "  Xvfb CPU:    %.2f s = %.1f %% of one core\n", x / hz, 100 * x / hz / wall
     printf "  ticks shown: %d of about %d due (%.1f %%)\n", shown, rate * wall, 100 * shown / (rate * wall)
     if (shown > 0) printf "  qnmview CPU per tick shown: %.2f ms\n", 1000 * v / hz / shown
+    if (compare != "") printf "  of which the background measure (nice 19): %.2f s, %s at the end\n", g / hz, (still > 0 ? "still running" : "finished")
     getline load < "/proc/loadavg"
     split(load, avg, " ")
     printf "  load average: %s %s %s\n", avg[1], avg[2], avg[3]
@@ -167,7 +180,8 @@ for c in "${cases[@]}"; do
   raw-4k-window) measure raw-4k-window 3840 2160 1916 1168 60 "" "" yuv420p ;;
   hd-histogram) measure hd-histogram 1920 1080 1920 1080 60 "" "" qnm h ;;
   hd-waveform) measure hd-waveform 1920 1080 1920 1080 60 "" "" qnm "h h h" ;;
-  *) fail "unknown case $c (hd, 4k, compare, hd-info, 4k-info, hd-window, 4k-window, raw-hd," \
-    "raw-4k, raw-hd-window, raw-4k-window, hd-histogram or hd-waveform)" ;;
+  compare-metrics) frames=240 measure compare-metrics 1920 1080 1920 1080 30 b ;;
+  *) fail "unknown case $c (hd, 4k, compare, compare-metrics, hd-info, 4k-info, hd-window," \
+    "4k-window, raw-hd, raw-4k, raw-hd-window, raw-4k-window, hd-histogram or hd-waveform)" ;;
   esac
 done

@@ -38,7 +38,7 @@ void Form1::ApplyDesign()
     setWindowTitle(kTitle);
     resize(kDesignClientSize);
     Picture1->setGeometry(2, 2, 317, 225);
-    Picture1->SetHeldElsewhere([this] { return compare_.HeldBytes(); });
+    Picture1->SetHeldElsewhere([this] { return compare_.HeldBytes() + strip_.HeldBytes(); });
     Command1->setGeometry(4, 230, 53, 23);
     Command1->setText("Load...");
     Text1->setGeometry(58, 230, 31, 21);
@@ -73,6 +73,7 @@ void Form1::ConnectEvents() // every control -> handler pair, in one place
     connect(desktopInput_, &DesktopInput::PictureZoom,     &view_, &PictureView::ZoomWheel);
     connect(desktopInput_, &DesktopInput::PictureDrag,     &view_, &PictureView::Drag);
     connect(desktopInput_, &DesktopInput::PicturePointer,  &view_, &PictureView::PointerMoved);
+    connect(&strip_,       &MetricStrip::FrameChosen,      this, &Form1::Picture1_StripClick);
     connect(desktopInput_, &DesktopInput::DropRefused, this,
             [this](const QString& reason) { MsgBox(reason.toStdString()); });
     // clang-format on

@@ -10,7 +10,9 @@
 #include "window/DesktopInput.h"
 #include "window/FileDialog.h"
 #include "window/FullScreen.h"
+#include "window/MetricStrip.h"
 #include "window/PictureBox.h"
+#include "window/PictureMarks.h"
 #include "window/PictureView.h"
 #include "window/ScopePanel.h"
 #include "window/ScrollBar.h"
@@ -67,6 +69,10 @@ public:
     const PictureView& View() const { return view_; }
     // The scopes over the picture.
     ScopePanel& Scopes() { return scopes_; }
+    // The per-frame figures of A and B, while B is open.
+    const MetricStrip& Strip() const { return strip_; }
+    // The pixel grid and the wipe's line over the picture.
+    PictureMarks& Marks() { return marks_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -89,6 +95,7 @@ private slots:
     void Picture1_DblClick();
     void Picture1_MouseWheel(int notches);
     void Form_DragDrop(const std::string& path);
+    void Picture1_StripClick(std::int32_t k);
 
 private:
     void ApplyDesign();
@@ -102,6 +109,12 @@ private:
     void LoadFitted(const std::string& path);
     // Opens B, to compare A with, through the Load dialog.
     void CompareWith();
+    // Measures A against B, as they are now paired, in the background for the metric strip.
+    void MeasurePair();
+    // B's frames move against A's by `frames`, or back in line with 0.
+    void LineUp(int frames);
+    // Moves the scroll bar to frame k, as a click on it would; nothing for -1.
+    void MoveToFrame(std::int32_t k);
     // Saves (or copies) what the picture shows, at its frames' own size.
     void ExportFrame(bool toClipboard);
     // The matrix or the range of a YUV file, switched for a file that lies about them.
@@ -119,4 +132,7 @@ private:
     ScopePanel scopes_{*Picture1, compare_};
     FullScreen fullScreen_{*this, [this] { HScroll1_Change(); }};
     DesktopInput* const desktopInput_ = new DesktopInput(this, Text1, Picture1);
+    // Over the picture, after the input above: a click on the strip is the strip's, not a drag.
+    PictureMarks marks_{*Picture1, compare_};
+    MetricStrip strip_{*Picture1, *HScroll1};
 };

@@ -78,9 +78,9 @@ void Form1::Form_KeyDown(KeyTable::Action action)
         }},
         {Action::CompareWith,      [](Form1& f, Action) { f.CompareWith(); }},
         {Action::FlipAB,           [](Form1& f, Action) { if (f.compare_.Flip()) { f.view_.ContentChanged(); } }},
-        {Action::OffsetBack,       [](Form1& f, Action) { f.compare_.MoveOffset(-1); }},
-        {Action::OffsetForward,    [](Form1& f, Action) { f.compare_.MoveOffset(1); }},
-        {Action::OffsetReset,      [](Form1& f, Action) { f.compare_.ResetOffset(); }},
+        {Action::OffsetBack,       [](Form1& f, Action) { f.LineUp(-1); }},
+        {Action::OffsetForward,    [](Form1& f, Action) { f.LineUp(1); }},
+        {Action::OffsetReset,      [](Form1& f, Action) { f.LineUp(0); }},
         {Action::GainDown,         [](Form1& f, Action) { f.compare_.ChangeGain(-1); }},
         {Action::GainUp,           [](Form1& f, Action) { f.compare_.ChangeGain(1); }},
         {Action::NextChannel,      [](Form1& f, Action) { f.compare_.NextChannel(); }},
@@ -89,11 +89,15 @@ void Form1::Form_KeyDown(KeyTable::Action action)
         {Action::ToggleRange,      [](Form1& f, Action a) { f.SwitchColour(a); }},
         {Action::CloseB,           [](Form1& f, Action) {
             if (f.compare_.Active()) {
+                f.strip_.Stop();
                 f.compare_.Close();
                 f.view_.ContentChanged();
                 f.ShowFrameOrSkip(f.HScroll1->Value());
             }
         }},
+        {Action::ToggleMetricStrip, [](Form1& f, Action) { f.strip_.Toggle(); }},
+        {Action::WorstFrame,       [](Form1& f, Action) { f.MoveToFrame(f.strip_.WorstFrame()); }},
+        {Action::NextWorseFrame,   [](Form1& f, Action) { f.MoveToFrame(f.strip_.NextWorse(f.HScroll1->Value())); }},
     };
     // clang-format on
     for (const auto& [handled, handler] : kHandlers) {
@@ -125,6 +129,18 @@ void Form1::Picture1_MouseWheel(int notches)
     HScroll1->StepBy(notches);
 }
 
+void Form1::Picture1_StripClick(std::int32_t k)
+{
+    MoveToFrame(k);
+}
+
+void Form1::MoveToFrame(std::int32_t k)
+{
+    if (k >= 0 && k <= HScroll1->Max()) {
+        HScroll1->SetValue(static_cast<std::int16_t>(k)); // as a click on the bar
+    }
+}
+
 void Form1::Form_DragDrop(const std::string& path)
 {
     try {
@@ -153,6 +169,23 @@ void Form1::AnimationAdopted()
         const RawGeometry::Rate rate = raw->Geometry().rate;
         Text1->setText(
             QString::number(static_cast<double>(rate.num) / static_cast<double>(rate.den), 'g', 6));
+    }
+    if (compare_.Active()) {
+        MeasurePair(); // the new A against B
+    }
+}
+
+void Form1::MeasurePair()
+{
+    strip_.Measure(state_.FilePath, compare_.PathOfB(), compare_.Offset(), HeldBytes());
+}
+
+void Form1::LineUp(int frames)
+{
+    const std::int32_t before = compare_.Offset();
+    frames == 0 ? compare_.ResetOffset() : compare_.MoveOffset(frames);
+    if (compare_.Active() && compare_.Offset() != before) {
+        MeasurePair();
     }
 }
 
@@ -219,6 +252,7 @@ void Form1::CompareWith()
     if (!compare_.Open(OpenFileDialog1.FileName().toStdString())) {
         return;
     }
+    MeasurePair();
     if (!view_.InfoShown()) {
         view_.ToggleInfo(); // says which file is on screen
     }
@@ -228,7 +262,7 @@ void Form1::CompareWith()
 
 std::uint64_t Form1::HeldBesidePlanes() const
 {
-    return compare_.HeldBytes() - Module1::PlaneBytes(state_);
+    return compare_.HeldBytes() - Module1::PlaneBytes(state_) + strip_.HeldBytes();
 }
 
 int Form1::ExtraPlaneSets(std::int32_t width, std::int32_t height) const
@@ -246,7 +280,7 @@ MemoryBudget::Bytes Form1::HeldBytes() const
     const MemoryBudget::Bytes store =
         MemoryBudget::Mul(MemoryBudget::Mul(side(width()), side(height())), 4);
     return MemoryBudget::Add(
-        MemoryBudget::Add(store, compare_.HeldBytes()),
+        MemoryBudget::Add(store, compare_.HeldBytes() + strip_.HeldBytes()),
         MemoryBudget::PictureBytes(Picture1->ScaleWidth(), Picture1->ScaleHeight()));
 }
 

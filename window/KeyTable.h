@@ -55,6 +55,9 @@ enum class Action {
     SideBySide,
     CycleMatrix,
     ToggleRange,
+    ToggleMetricStrip,
+    WorstFrame,
+    NextWorseFrame,
 };
 
 struct Key
@@ -96,7 +99,7 @@ inline constexpr std::array kKeys{
     Row{{{{"Q", Action::Quit}, {"Ctrl+Q", Action::Quit}}},
         "quit"},
     Row{{{{"+", Action::ZoomIn}, {"=", Action::ZoomIn}}},
-        "zoom in, twice as large a step, up to 32:1", true},
+        "zoom in, twice as large a step, up to 64:1", true},
     Row{{{{"-", Action::ZoomOut}}},
         "zoom out, half as large a step, down to the fitted picture", true},
     Row{{{{"0", Action::ZoomFit}}},
@@ -143,6 +146,10 @@ inline constexpr std::array kKeys{
         "YUV files: the next matrix, BT.601, BT.709, BT.2020, in turn"},
     Row{{{{"Shift+Y", Action::ToggleRange}}},
         "YUV files: limited / full range"},
+    Row{{{{"M", Action::ToggleMetricStrip}}},
+        "compare: metric strip on / off, PSNR and SSIM per frame"},
+    Row{{{{"J", Action::WorstFrame}, {"Shift+J", Action::NextWorseFrame}}},
+        "compare: worst frame (lowest PSNR) / next worse after this"},
 };
 // clang-format on
 

@@ -63,6 +63,11 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/)
         painter.fillRect(rect(), Qt::black); // around an image kept smaller by the budget
     }
     painter.drawImage(QPoint(0, 0), image_);
+    for (const auto& layer : layers_) {
+        painter.save();
+        layer(painter);
+        painter.restore();
+    }
     if (panel_) {
         panel_(painter);
     }

@@ -71,6 +71,9 @@ public:
         panel_ = std::move(paint);
         update();
     }
+    // Something painted over the picture on screen, under the box, in the order added; as the
+    // box, never part of the image. It paints in the widget's own coordinates.
+    void AddLayer(std::function<void(QPainter&)> paint) { layers_.push_back(std::move(paint)); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +117,7 @@ private:
     ViewSource viewSource_;
     std::function<QStringList()> overlay_;
     std::function<void(QPainter&)> panel_;
+    std::vector<std::function<void(QPainter&)>> layers_;
     QRect overlayShown_;                  // the box as last painted
     mutable OverlayLayout overlayLayout_; // the last one made
     mutable QHash<QString, OverlayLine> shownLines_;

@@ -30,4 +30,15 @@ public:
     virtual bool FollowsPointer() const = 0;
     // What the picture's corner says while the info box is off; empty: nothing.
     virtual QString CornerMark() const = 0;
+    // The frame the picture shows, at the frames' own size, and the view it was last drawn with:
+    // the pixels the grid of a high zoom separates and labels. Nothing while no such frame is
+    // shown (none drawn yet, or frames of two sizes joined in the picture).
+    struct ShownPixels
+    {
+        Scaler::Frame frame;
+        Scaler::View view;
+    };
+    virtual std::optional<ShownPixels> PixelsShown() = 0;
+    // The picture column where B begins while the picture is split between A and B.
+    virtual std::optional<int> SplitAt() const = 0;
 };

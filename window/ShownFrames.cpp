@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +62,8 @@ void ShownFrames::Close()
     scratch_.Release();
     drawn_.reset();
     settings_ = {.channel = settings_.channel}; // the channel is A's as much as B's
+    composed_.reset();
+    composedFor_.reset();
     offset_ = 0;
 }
 
@@ -336,4 +339,48 @@ void ShownFrames::Readout(QStringList& lines, int x, int y) const
     } else {
         lines << QString("B %1").arg(b ? *b : noPixel);
     }
+}
+
+std::optional<PictureContent::ShownPixels> ShownFrames::PixelsShown()
+{
+    const Module1::ShownPicture& shown = a_.Shown;
+    if (!shown.image) {
+        return std::nullopt;
+    }
+    if (!Active()) {
+        const auto frame = Module1::FrameOf(a_);
+        return frame && shown.viewA ? std::optional<ShownPixels>({*frame, *shown.viewA})
+                                    : std::nullopt;
+    }
+    // A wipe or a difference is composed afresh only when the picture was drawn anew.
+    if (composedFor_ != shown) {
+        composed_.reset();
+        composedFor_ = shown;
+        try {
+            composed_ = Row().compose({a_, b_}, scratch_, shown.settings, picture_);
+        } catch (const std::exception&) {
+            // No values to show: the picture itself was drawn, the grid goes without them.
+        }
+    }
+    const auto& view = Row().reference == Comparison::Side::B ? shown.viewB : shown.viewA;
+    return composed_ && view ? std::optional<ShownPixels>({*composed_, *view}) : std::nullopt;
+}
+
+std::optional<int> ShownFrames::SplitAt() const
+{
+    const Module1::ShownPicture& shown = a_.Shown;
+    if (!Active() || !Row().followsPointer || !shown.image) {
+        return std::nullopt;
+    }
+    const auto a = Module1::FrameOf(a_), b = Module1::FrameOf(b_);
+    const bool joinedAsFrames = Comparison::SameSize(a_, b_) && a && b && !a->Black() &&
+                                !b->Black() && shown.viewA && a->width > 0;
+    if (!joinedAsFrames) {
+        return std::clamp(shown.settings.split, 0, shown.width); // joined in the picture
+    }
+    // B begins at a frame column: the line goes where that column's left edge is drawn.
+    const Scaler::View& view = *shown.viewA;
+    const std::int32_t column = Comparison::SplitColumn(view, a->width, shown.settings.split);
+    return static_cast<int>(std::lround(static_cast<double>(column) * view.width / a->width)) -
+           view.x;
 }

@@ -79,6 +79,12 @@ public:
     void PointerAt(std::optional<int> x) override;
     bool FollowsPointer() const override { return Active() && Row().followsPointer; }
     QString CornerMark() const override;
+    std::optional<ShownPixels> PixelsShown() override;
+    std::optional<int> SplitAt() const override;
+
+    // B's path and B's frame number less A's, for measuring the pair elsewhere.
+    const std::string& PathOfB() const { return b_.FilePath; }
+    std::int32_t Offset() const { return offset_; }
 
 private:
     bool RedrawAlone();
@@ -109,4 +115,8 @@ private:
         bool operator==(const StatsOf&) const = default;
     };
     StatsOf statsOf_;
+    // The frame the mode composed for the picture as last drawn (A's own, B's, or one made in
+    // the scratch planes), and the drawing it was composed for.
+    std::optional<Scaler::Frame> composed_;
+    std::optional<Module1::ShownPicture> composedFor_;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The user's zoom and pan of the picture, in device pixels. Fitted (the default) is the designed
-// picture; otherwise the frame is scaled by a power of two (1/1024 up to 32:1) or a whole number
+// picture; otherwise the frame is scaled by a power of two (1/1024 up to 64:1) or a whole number
 // chosen by key, and panned, never leaving the frame: a frame smaller than the picture stays
 // centred. Plain logic without Qt, so it can be tested on its own.
 #pragma once
@@ -13,7 +13,7 @@
 class Zoom
 {
 public:
-    static constexpr std::int32_t kMostMagnified = 32;
+    static constexpr std::int32_t kMostMagnified = 64;
 
     // A point of the picture, in device pixels from its top-left corner.
     struct Point

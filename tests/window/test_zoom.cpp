@@ -22,7 +22,7 @@ int PercentAfter(Zoom& zoom, int ins, int outs)
     return zoom.Fitted() ? -zoom.Percent(kW, kH, kPW, kPH) : zoom.Percent(kW, kH, kPW, kPH);
 }
 
-TEST(Zoom, StepsDoubleFromFitUpTo32AndHalveBackToFit)
+TEST(Zoom, StepsDoubleFromFitUpTo64AndHalveBackToFit)
 {
     struct Case
     {
@@ -30,7 +30,7 @@ TEST(Zoom, StepsDoubleFromFitUpTo32AndHalveBackToFit)
         int percent; // negative: fitted at that scale
     };
     const Case cases[] = {
-        {0, 0, -75}, {1, 0, 100}, {2, 0, 200}, {6, 0, 3200}, {9, 0, 3200}, // stops at 32:1
+        {0, 0, -75}, {1, 0, 100}, {2, 0, 200}, {6, 0, 3200}, {9, 0, 6400}, // stops at 64:1
         {2, 1, 100}, {1, 1, -75}, {0, 3, -75},                             // nothing below fit
         {6, 5, 100}, {6, 6, -75},
     };

@@ -5,8 +5,7 @@
 #include "core/MemoryBudget.h"
 #include "core/Scopes.h"
 #include "tests/support/Fixtures.h"
-#include "tests/support/ModalAnswerer.h"
-#include "window/Form1.h"
+#include "tests/support/WindowSession.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -174,14 +173,7 @@ private:
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
-    // The window with A open, and what answers its dialogs.
-    struct Session
-    {
-        explicit Session(const std::string& path) : form(state, path) {}
-        ModalAnswerer answerer;
-        Module1::ViewerState state;
-        Form1 form;
-    };
+    using Session = WindowSession;
 
     Fixtures::ScratchDir dir_;
     std::string pathA_, pathB_;
