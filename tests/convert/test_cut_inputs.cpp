@@ -105,12 +105,22 @@ TEST_F(QnmConvertCutInputs, EveryFrameWrittenIsFfmpegsAndEveryOtherIsCounted)
             fs::remove(P("out.qnm"));
             const Result r = Convert({input, P("out.qnm")});
             const Qnm q = ReadQnm(P("out.qnm"));
-            // MPEG-4's frame-threaded decoder hides some flipped bytes without flagging the
-            // frame, and not the same way from one run to the next (this check passed and failed
-            // on the same file), so for that one input no decode is a fixed reference.
-            const bool unflaggedConcealment = !cut && c.name == "mpeg4.mov";
-            if (!unflaggedConcealment) {
-                EXPECT_TRUE(IsSubsequence(q.gbrp, Decoded(input)));
+            // H.264's and MPEG-4's frame-threaded decoders (ffmpeg's and ours) hide some flipped
+            // bytes without flagging the frame, and not the same way from one run to the next
+            // (this check passed and failed on the same file). Before the first flip, in the
+            // second half of the file, their frames are fixed.
+            const bool unflaggedConcealment =
+                !cut && (c.name == "h264.mp4" || c.name == "mpeg4.mov");
+            const Bytes decoded = Decoded(input);
+            if (unflaggedConcealment) {
+                const std::size_t intact = kFrameBytes * kFrames / 4;
+                ASSERT_GE(q.gbrp.size(), intact);
+                ASSERT_GE(decoded.size(), intact);
+                EXPECT_TRUE(std::equal(
+                    q.gbrp.begin(), std::next(q.gbrp.begin(), static_cast<std::ptrdiff_t>(intact)),
+                    decoded.begin()));
+            } else {
+                EXPECT_TRUE(IsSubsequence(q.gbrp, decoded));
             }
             if (cut) {
                 EXPECT_LT(q.frames, kFrames);
