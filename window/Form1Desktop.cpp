@@ -177,7 +177,16 @@ void Form1::AnimationAdopted()
 
 void Form1::MeasurePair()
 {
-    strip_.Measure(state_.FilePath, compare_.PathOfB(), compare_.Offset(), HeldBytes());
+    // The measure reopens both files: a raw one with the geometry it was shown with (stated or
+    // answered), and never with a question of its own.
+    const auto quiet = [this](const std::string& path) {
+        Module1::RawSettling settling = RawSettlingFor(path);
+        settling.ask = nullptr;
+        return settling;
+    };
+    const std::string pathB = compare_.PathOfB();
+    strip_.Measure(state_.FilePath, quiet(state_.FilePath), pathB, quiet(pathB), compare_.Offset(),
+                   HeldBytes());
 }
 
 void Form1::LineUp(int frames)

@@ -75,15 +75,17 @@ MetricStrip::~MetricStrip()
     }
 }
 
-void MetricStrip::Measure(const std::string& pathA, const std::string& pathB, std::int32_t offset,
-                          std::uint64_t heldBytes)
+void MetricStrip::Measure(const std::string& pathA, const Module1::RawSettling& rawA,
+                          const std::string& pathB, const Module1::RawSettling& rawB,
+                          std::int32_t offset, std::uint64_t heldBytes)
 {
     Retire();
     pair_ = Pair{pathA, pathB, offset};
     refusal_.reset();
     ++measures_;
     try {
-        Module1::OpenedSource a = Module1::OpenSource(pathA), b = Module1::OpenSource(pathB);
+        Module1::OpenedSource a = Module1::OpenSource(pathA, rawA);
+        Module1::OpenedSource b = Module1::OpenSource(pathB, rawB);
         if (a.rejection || b.rejection) {
             refusal_ = FromStd(a.rejection ? *a.rejection : *b.rejection); // changed since opened
         } else if (MemoryBudget::Add(heldBytes, MetricJob::BytesFor(*a.source, *b.source)) >

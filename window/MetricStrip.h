@@ -8,6 +8,7 @@
 // itself moves nothing. On screen only: a saved or copied frame never holds it.
 #pragma once
 
+#include "core/RawSettling.h"
 #include "window/MetricJob.h"
 
 #include <QImage>
@@ -34,7 +35,8 @@ public:
     // Measures A's frame k against B's k + offset, dropping any measure of another pair; a measure
     // of this very pair goes on. `heldBytes` is what the viewer holds besides: a measure whose two
     // frames do not fit beside it in the memory budget is not started, and the strip says why.
-    void Measure(const std::string& pathA, const std::string& pathB, std::int32_t offset,
+    void Measure(const std::string& pathA, const Module1::RawSettling& rawA,
+                 const std::string& pathB, const Module1::RawSettling& rawB, std::int32_t offset,
                  std::uint64_t heldBytes);
     // B is closed: the measure is cancelled and the strip goes.
     void Stop();

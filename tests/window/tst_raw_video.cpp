@@ -155,6 +155,7 @@ private slots:
     void aRawFileTheNameDoesNotSettleIsAskedAboutOnce();
     void theDialogStartsFromTheBestGuessAndRefusesARateThatIsNone();
     void theCommandLineDescribesTheFile();
+    void theMetricStripMeasuresARawFileAsItIsShown();
     void theInfoBoxNamesTheFormatAndTheFilesOwnSamples();
     void theMatrixAndRangeKeysConvertAsTheReference();
     void theLoadDialogOffersRawVideo();
@@ -259,6 +260,28 @@ void TestRawVideo::theCommandLineDescribesTheFile()
                                  "bytes) is left out"),
              qPrintable(Info(form)));
     QVERIFY(answerer.messages.isEmpty());
+}
+
+void TestRawVideo::theMetricStripMeasuresARawFileAsItIsShown()
+{
+    // A is described on the command line only: the background measure reopens it, and must do so
+    // with that description rather than fail on the name (or ask again).
+    const std::string pathA = dir_.Write("stated.raw", Yuv420(2, 20));
+    const std::string pathB = dir_.Write("b.y4m", Y4m10());
+    RawGeometry::Given given;
+    given.size = std::pair{kW, kH};
+    given.format = RawVideo::FindFormat("yuv420p");
+    ModalAnswerer answerer;
+    DialogAnswerer dialog([](RawGeometryDialog& d) { d.reject(); });
+    Module1::ViewerState state;
+    Form1 form(state, pathA, given);
+    QCOMPARE(state.LoadState, 0);
+    answerer.AnswerFileDialogWith(QString::fromStdString(pathB));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(form.Strip().Finished());
+    QVERIFY2(form.Strip().Series() != nullptr, qPrintable(form.Strip().Progress()));
+    QCOMPARE(form.Strip().WorstFrame() >= 0, true);
+    QCOMPARE(dialog.asked, 0);
 }
 
 void TestRawVideo::theInfoBoxNamesTheFormatAndTheFilesOwnSamples()
