@@ -83,27 +83,38 @@ std::optional<RawGeometry::Rate> RateOf(std::string_view text)
 
 namespace {
 
+// "TEXT "VALUE"AFTER", built by appending: GCC 12 for aarch64 sees a false overlap
+// (-Wrestrict) in a literal added to a string here.
+std::string Quoted(std::string_view text, std::string_view value, std::string_view after = {})
+{
+    std::string line(text);
+    line += '"';
+    line += value;
+    line += '"';
+    line += after;
+    return line;
+}
+
 // Reads one "--size WxH" pair into `given`; the text of what is wrong otherwise.
 std::optional<std::string> ReadRawOption(std::string_view name, std::string_view value,
                                          RawGeometry::Given& given)
 {
-    const std::string quoted = "\"" + std::string(value) + "\"";
     if (name == "--size") {
         given.size = SizeOf(value);
         return given.size
                    ? std::nullopt
-                   : std::optional<std::string>("--size: " + quoted + " is not WIDTHxHEIGHT");
+                   : std::optional<std::string>(Quoted("--size: ", value, " is not WIDTHxHEIGHT"));
     }
     if (name == "--format") {
         given.format = RawVideo::FindFormat(value);
         return given.format != nullptr
                    ? std::nullopt
-                   : std::optional<std::string>("--format: unknown pixel format " + quoted);
+                   : std::optional<std::string>(Quoted("--format: unknown pixel format ", value));
     }
     given.rate = RateOf(value);
     return given.rate ? std::nullopt
-                      : std::optional<std::string>("--rate: " + quoted +
-                                                   " is not a rate in frames per second");
+                      : std::optional<std::string>(
+                            Quoted("--rate: ", value, " is not a rate in frames per second"));
 }
 
 bool IsRawOption(std::string_view text)
